@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/engine/engine.h"
+
+namespace sp {
+
+inline constexpr int kSplashScene = 0;
+inline constexpr int kMenuScene = 1;
+inline constexpr int kGameplayScene = 2;
+inline constexpr const char* kMenuSceneName = "MainMenu";
+inline constexpr const char* kGameplaySceneName = "CarParking";
+
+// Registers the game's three scenes with the engine.
+void RegisterGameScenes(Engine& engine);
+
+// Each scene's builder (one file each).
+void BuildSplashScene(Engine& engine);
+void BuildMenuScene(Engine& engine);
+void BuildGameplayScene(Engine& engine);
+
+}  // namespace sp

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/engine/engine.h"
+#include "platform/physics/physics.h"
+
+namespace sp {
+
+class GameManager;
+
+// The finish trigger of a course: every "Player" collider entering it stops the car's input,
+// sets drag 2 and starts one more completion sequence.
+class FinishLine final : public Component {
+  SP_COMPONENT(FinishLine)
+
+ public:
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+
+ private:
+  Ref<GameManager> Gm;
+};
+
+// On each car's root: the end-of-level camera, an inactive camera object under the car.
+class finishCamera final : public Component {
+  SP_COMPONENT(finishCamera)
+
+ public:
+  finishCamera() { receivesUpdates_ = false; }
+  Ref<GameObject> endCamera;
+  void Inspect(FieldVisitor& v) override;
+};
+
+}  // namespace sp

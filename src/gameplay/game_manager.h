@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/vehicle/vehicle_camera.h"
+
+namespace sp {
+
+class UIController;
+
+// The life of the gameplay scene: spawns the equipped car and the chosen course when the scene
+// loads, labels the HUD, reports the start, and routes the two endings (finish, hazard) to the
+// HUD controller's result sequences.
+class GameManager final : public Component {
+  SP_COMPONENT(GameManager)
+
+ public:
+  std::vector<Prefab> playerCars;  // by car number, in showroom order
+  Ref<GameObject> CurrentCar;
+  std::vector<Prefab> levels;  // by level index (level number - 1)
+  int levelNo = 0;
+  int activeCar = 0;
+  Ref<UIController> UC;
+  bool isDebugging = false;
+  Ref<VehicleCamera> chaseCamera;
+  Ref<GameObject> can;
+  Ref<Transform> SpawnPos;
+
+  void LevelComplete();
+  void LevelFail();
+  void disable();
+
+  void Awake() override;
+  void Start() override;
+  void Inspect(FieldVisitor& v) override;
+
+ private:
+  Routine waitForKillBanner();
+  Routine waitForOrbit();
+};
+
+}  // namespace sp

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/audio_source.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
+
+namespace sp {
+
+class GameManager;
+
+// The gameplay scene's HUD controller: every panel and HUD element of the scene, the result
+// sequences, the buttons' operations, pause and the in-level settings.
+class UIController final : public Component {
+  SP_COMPONENT(UIController)
+
+ public:
+  enum class SteeringType { SteeringWheel = 0, SteeringButtons = 1 };
+
+  // Fields in declaration order.
+  Ref<GameManager> gm;
+  Ref<GameObject> levelComplete, levelFail;
+  Ref<GameObject> controlsPanel;
+  Ref<GameObject> pausePanel;
+  Ref<GameObject> loading;
+  Ref<GameObject> Resumebutton, Restartbutton, Mainmenubutton;
+  Ref<GameObject> settingPanel;
+  Ref<AudioSource> audioplay;
+  Ref<GameObject> star1;
+  bool isclaimReward = false;
+  Ref<GameObject> star2, star3;
+  Ref<Text> timertext;
+  Ref<VehicleTouchControls> touchControls;
+  Ref<Toggle> bgSound, sfxSound;
+  Ref<GameObject> ReviveButton;
+  Ref<Text> rewtxt;
+  int sec = 0, minutes = 0, hours = 0;
+  float t = 0;
+  bool isTimer = true;
+  Ref<GameObject> _go_DraggHint, _go_gearHint;
+  bool _bAdsOnButtonAfterCompleteFail = false;
+  std::string CurrentScreenName;
+  Ref<Transform> _trGasButton, _trBrakeButton, _trHandbrakeButton;
+  Vec3 OrignalScaleGasbutton, OrignalScaleBrakebutton, OrignalScaleHandBrakeButton;
+  Ref<GameObject> ReverseGearBtn, DriveGearBtn;
+  Ref<GameObject> _goAccelerateBtn, _goReverseBtn;
+  bool _isReverse = false;
+  SteeringType _StreeningType = SteeringType::SteeringWheel;
+  std::vector<Ref<GameObject>> _goLeftRightButtons;
+  Ref<GameObject> _goSteeringWheel;
+  Ref<GameObject> SteerSelectedImage, ButtonsSelectedImage;
+  static inline std::string Pref_SteerType;  // the steering-mode key (see state/progress_store.h)
+  Ref<Text> _txtLevelNo;
+  int i_TotalLevelsInGame = 18;
+  // Cross-promotion pages of the in-level link buttons.
+  std::string crossPromotionPage1;
+  std::string crossPromotionPage2;
+
+  // HUD
+  void ChangeLevelNo(int i);
+  void SelectSteerSteerType();
+  void SelelctButtonSteerType();
+  void SelectCarControls(int controlNo);
+  void GearChange();
+  void NewScalingOnButtonsDown(GameObject* btn);
+  void NewScalingOnButtonsUp(GameObject* btn);
+  // Results
+  Routine LevelComplete();
+  Routine LevelFail();
+  void Restart();
+  void Next();
+  void MainMenu();
+  // Revive
+  void Revive();
+  // Pause and settings
+  void PauseButton();
+  void Resume();
+  void OpenSettingPanel();
+  void CloseSettingPanel();
+  void bGToggle();
+  void sfxToggle();
+  void OpenCrossPromotion1();
+  void OpenCrossPromotion2();
+
+  [[nodiscard]] bool ifDoneForTests() const { return ifDone; }
+
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+  void Inspect(FieldVisitor& v) override;
+
+ private:
+  void HintManage();
+  void SetSteerUI();
+  Routine threestardelay();
+  Routine twestardelay();
+  Routine onestardelay();
+  Routine WaitForLoading();
+  Routine waitforPasuedelay();
+  Routine waitfotResumeDelay();
+
+  bool ifDone = false;
+  float claimCoins = 0;
+};
+
+}  // namespace sp

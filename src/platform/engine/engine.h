@@ -1,0 +1,264 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/prefs.h"
+#include "platform/engine/routine.h"
+
+namespace sp {
+
+// A template: a factory that builds a fresh object tree under the root it is given. "Spawn a
+// copy" calls it. `position` and `rotation` are the template's own placement.
+struct Prefab {
+  std::string name;
+  std::function<void(GameObject& root)> build;
+  Vec3 position;
+  Quat rotation;
+  [[nodiscard]] bool valid() const { return static_cast<bool>(build); }
+};
+
+struct SceneDefinition {
+  int buildIndex = 0;
+  std::string name;
+  std::function<void(Engine&)> build;
+};
+
+enum class NetworkReachability {
+  NotReachable,
+  ReachableViaCarrierDataNetwork,
+  ReachableViaLocalAreaNetwork
+};
+
+// A physics world (or anything else) that runs in the fixed step after the components' fixed
+// hooks and may call trigger and contact hooks.
+class FixedStepSystem {
+ public:
+  virtual ~FixedStepSystem() = default;
+  virtual void Step(double dt) = 0;
+  // A scene object is about to be freed (its components are gone from the world after this).
+  virtual void OnObjectDestroyed(GameObject& /*object*/) {}
+};
+
+// A subsystem that lives as long as the engine (the physics world, the ad network ...), created on
+// first use. Services outlive every scene object.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+};
+
+// The engine runtime: owns the scene objects, the scenes, time, timed sequences, the
+// preferences store and the application state. One engine is current per process at a time
+// (Engine::Current); the process-wide facades below (Time, SceneManager, Application) use it.
+//
+// One frame, RunFrame(dt): clocks advance; queued input runs; pending Start hooks; fixed steps
+// (components' FixedUpdate, then the fixed-step systems: physics and its trigger and contact
+// hooks); every component's Update; then timed sequences that are due; then the end of the
+// frame: destroyed objects are freed, a requested scene load happens, and the preferences store
+// commits the frame's writes. See docs/FRAME_ORDER.md.
+class Engine {
+ public:
+  struct Options {
+    std::unique_ptr<PrefsBackend> prefsBackend;  // in memory when null
+  };
+  Engine();
+  explicit Engine(Options options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static bool HasCurrent();
+
+  // ---- objects ----
+  GameObject& CreateObject(std::string name);
+  // Builds a copy of `prefab` at its own placement, or at the one given.
+  GameObject& Instantiate(const Prefab& prefab);
+  GameObject& Instantiate(const Prefab& prefab, Vec3 position, Quat rotation);
+  // Destroys an object and everything below it. References read as none at once; hooks run
+  // (OnDisable now, OnDestroy at the end of the frame) and memory is freed at the end of the
+  // frame.
+  void Destroy(GameObject* object);
+  void Destroy(Component* component);
+  [[nodiscard]] const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+  // The one component of class T on an object active in the hierarchy, or nullptr.
+  template <class T>
+  T* FindObjectOfType() const {
+    for (auto& r : roots_)
+      if (!r->destroyed() && r->activeInHierarchy())
+        if (T* t = r->template GetComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& r : roots_)
+      if (!r->destroyed()) r->template GetComponentsInChildren<T>(out, includeInactive);
+    return out;
+  }
+  // The one object with this name (first found, depth first; inactive ones included).
+  [[nodiscard]] GameObject* FindByName(std::string_view name) const;
+  // "/Root/Child/..." (inactive ones included).
+  [[nodiscard]] GameObject* FindByPath(std::string_view path) const;
+
+  // ---- scenes ----
+  void RegisterScene(SceneDefinition scene);
+  // Takes effect at the end of the current frame; the statements after the request still run.
+  // An unknown scene is reported and ignored.
+  void LoadScene(int buildIndex);
+  void LoadScene(std::string_view name);
+  // Loads at once (between frames: at start-up and in tests).
+  void LoadSceneNow(int buildIndex);
+  [[nodiscard]] int activeSceneIndex() const { return activeScene_; }
+  [[nodiscard]] std::string activeSceneName() const;
+  [[nodiscard]] bool loadPending() const { return pendingScene_ >= 0; }
+
+  // ---- frames and time ----
+  void RunFrame(Ticks realDelta);
+  void RunFrameSeconds(double seconds) { RunFrame(SecondsToTicks(seconds)); }
+  // Runs `fn` at the start of the next frame, in the input phase.
+  void QueueInput(std::function<void()> fn);
+
+  double timeScale = 1.0;
+  [[nodiscard]] Ticks scaledTicks() const { return scaledNow_; }
+  [[nodiscard]] Ticks realTicks() const { return realNow_; }
+  [[nodiscard]] Ticks levelLoadScaledTicks() const { return levelLoadScaled_; }
+  [[nodiscard]] Ticks deltaTicks() const { return scaledDelta_; }
+  [[nodiscard]] Ticks unscaledDeltaTicks() const { return realDelta_; }
+  [[nodiscard]] std::uint64_t frameCount() const { return frame_; }
+  [[nodiscard]] bool inFixedStep() const { return inFixedStep_; }
+  static constexpr Ticks kFixedStep = kTicksPerSecond / 60;
+
+  Scheduler& scheduler() { return scheduler_; }
+  void AddFixedStepSystem(FixedStepSystem* system);
+  void RemoveFixedStepSystem(FixedStepSystem* system);
+
+  // The engine's one service of class T, made on first use with T(Engine&).
+  template <class T>
+  T& GetService() {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    services_.push_back(std::make_unique<T>(*this));
+    return static_cast<T&>(*services_.back());
+  }
+  template <class T>
+  T* FindService() const {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // ---- application ----
+  PreferencesStore& prefs() { return *prefs_; }
+  void SetApplicationPaused(bool paused);
+  [[nodiscard]] bool applicationPaused() const { return paused_; }
+  // Sends the quit notification (once) and makes the store durable.
+  void Quit();
+  [[nodiscard]] bool quitRequested() const { return quitRequested_; }
+  NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+  // Every link the game asked to open, in order (only http and https links are accepted).
+  std::vector<std::string> openedLinks;
+  // Hands an accepted link to the desktop; null in headless runs.
+  std::function<void(const std::string&)> linkOpener;
+
+  // Used by components.
+  void ComponentAdded(Component& c);
+  void RefreshComponent(Component& c);
+  [[nodiscard]] bool building() const { return buildDepth_ > 0; }
+
+ private:
+  void AwakenSubtree(GameObject& root);
+  void DestroyNow(GameObject& object);
+  void KillSubtree(GameObject& object);
+  void FreeDestroyed();
+  void DoLoad(int buildIndex);
+  void RunStarts();
+  void AddTick(Component& c);
+  void RemoveTick(Component& c);
+  void CompactTicks();
+  const SceneDefinition* FindScene(int index) const;
+
+  std::unique_ptr<PreferencesStore> prefs_;
+  std::vector<std::unique_ptr<EngineService>> services_;
+  Scheduler scheduler_;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<Component*> ticking_;
+  bool ticksHaveHoles_ = false;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<std::function<void()>> inputQueue_;
+  std::vector<SceneDefinition> scenes_;
+  std::vector<FixedStepSystem*> fixedSystems_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  int buildDepth_ = 0;
+  Ticks scaledNow_ = 0, realNow_ = 0, levelLoadScaled_ = 0, scaledDelta_ = 0, realDelta_ = 0;
+  Ticks fixedAccumulator_ = 0;
+  std::uint64_t frame_ = 0;
+  bool inFixedStep_ = false;
+  bool paused_ = false;
+  bool quitRequested_ = false;
+  bool quitSent_ = false;
+};
+
+// Process-wide time of the current engine, in seconds.
+class Time {
+ public:
+  static double timeScale() { return Engine::Current().timeScale; }
+  static void SetTimeScale(double s) { Engine::Current().timeScale = s < 0 ? 0 : s; }
+  // Scaled game time since the application started.
+  static double time() { return TicksToSeconds(Engine::Current().scaledTicks()); }
+  // Scaled game time since the current scene loaded.
+  static double timeSinceLevelLoad() {
+    Engine& e = Engine::Current();
+    return TicksToSeconds(e.scaledTicks() - e.levelLoadScaledTicks());
+  }
+  static double unscaledTime() { return TicksToSeconds(Engine::Current().realTicks()); }
+  // The scaled duration of this frame, or of the fixed step while in one.
+  static double deltaTime() {
+    Engine& e = Engine::Current();
+    return e.inFixedStep() ? fixedDeltaTime() : TicksToSeconds(e.deltaTicks());
+  }
+  static double unscaledDeltaTime() {
+    return TicksToSeconds(Engine::Current().unscaledDeltaTicks());
+  }
+  static double fixedDeltaTime() { return TicksToSeconds(Engine::kFixedStep); }
+};
+
+class SceneManager {
+ public:
+  static void LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
+  static void LoadScene(std::string_view name) { Engine::Current().LoadScene(name); }
+  static int activeSceneBuildIndex() { return Engine::Current().activeSceneIndex(); }
+  static std::string activeSceneName() { return Engine::Current().activeSceneName(); }
+};
+
+class Application {
+ public:
+  static void Quit() { Engine::Current().Quit(); }
+  // Opens an http or https link outside the game; anything else is refused with an error line.
+  static bool OpenURL(const std::string& url);
+  static NetworkReachability internetReachability() { return Engine::Current().reachability; }
+};
+
+// Whether `url` is an absolute http or https link with no spaces or control characters.
+bool IsSafeWebLink(std::string_view url);
+
+// Short forms used by components.
+template <class T>
+T* FindObjectOfType() {
+  return Engine::Current().FindObjectOfType<T>();
+}
+inline void Destroy(GameObject* o) { Engine::Current().Destroy(o); }
+inline GameObject& Instantiate(const Prefab& p, Vec3 pos, Quat rot) {
+  return Engine::Current().Instantiate(p, pos, rot);
+}
+inline GameObject& Instantiate(const Prefab& p) { return Engine::Current().Instantiate(p); }
+
+}  // namespace sp

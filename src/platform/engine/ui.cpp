@@ -1,0 +1,97 @@
+#include "platform/engine/ui.h"
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/inspector.h"
+
+namespace sp {
+
+Rect Widget::ScreenRect() const {
+  // Parent offsets and scales compose from the root down; a scaled panel scales about its centre.
+  const Widget* parentWidget = nullptr;
+  for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
+    if ((parentWidget = p->GetComponent<Widget>()) != nullptr) break;
+  Rect base = parentWidget != nullptr ? parentWidget->ScreenRect() : Rect{0, 0, 1280, 720};
+  float parentScale = parentWidget != nullptr ? base.w / std::max(parentWidget->rect.w, 1e-6f) : 1;
+  if (parentWidget == nullptr || parentWidget->rect.w <= 0) parentScale = 1;
+  Rect r{base.x + (rect.x + animOffset.x) * parentScale,
+         base.y + (rect.y + animOffset.y) * parentScale, rect.w * parentScale,
+         rect.h * parentScale};
+  if (animScale != 1) {
+    float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    r.w *= animScale;
+    r.h *= animScale;
+    r.x = cx - r.w / 2;
+    r.y = cy - r.h / 2;
+  }
+  return r;
+}
+
+float Widget::EffectiveAlpha() const {
+  float a = animAlpha;
+  for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
+    if (const Widget* w = p->GetComponent<Widget>()) a *= w->animAlpha;
+  return a;
+}
+
+void Widget::Inspect(FieldVisitor& v) {
+  v.Field("rect.x", rect.x);
+  v.Field("rect.y", rect.y);
+  v.Field("rect.w", rect.w);
+  v.Field("rect.h", rect.h);
+}
+
+void Text::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, text);
+  Widget::Inspect(v);
+}
+
+void Image::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, sprite);
+  SP_FIELD(v, color);
+  SP_FIELD(v, fillAmount);
+  Widget::Inspect(v);
+}
+
+bool Button::Click() {
+  if (!isActiveAndEnabled() || !interactable) return false;
+  // A handler may deactivate or destroy this button; keep the list alive for the walk.
+  auto handlers = onClick;
+  for (auto& h : handlers) h();
+  return true;
+}
+
+void Button::PointerDown() {
+  if (!isActiveAndEnabled() || !interactable || pressed_) return;
+  pressed_ = true;
+  auto handlers = onDown;
+  for (auto& h : handlers) h();
+}
+
+void Button::PointerUp() {
+  if (!pressed_) return;
+  pressed_ = false;
+  auto handlers = onUp;
+  for (auto& h : handlers) h();
+}
+
+void Button::OnDisable() { pressed_ = false; }
+
+void Button::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, interactable);
+  Widget::Inspect(v);
+}
+
+void Toggle::Set(bool on) {
+  if (isOn == on) return;
+  isOn = on;
+  auto handlers = onValueChanged;
+  for (auto& h : handlers) h(on);
+}
+
+void Toggle::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, isOn);
+  SP_FIELD(v, interactable);
+  Widget::Inspect(v);
+}
+
+}  // namespace sp

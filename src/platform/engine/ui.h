@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace sp {
+
+// Base of every UI widget: a rectangle in the reference resolution (1280 x 720), relative to the
+// nearest ancestor widget's rectangle, plus the offset, scale and alpha that a panel animation
+// applies to it and everything below it.
+class Widget : public Component {
+ public:
+  Widget() { receivesUpdates_ = false; }
+  Rect rect;
+  Vec2 animOffset;
+  float animScale = 1;
+  float animAlpha = 1;
+  // Draw order among siblings; higher draws later (on top).
+  int layer = 0;
+
+  // The rectangle on screen in reference units, after every ancestor's offset and scale.
+  [[nodiscard]] Rect ScreenRect() const;
+  // Product of this and every ancestor widget's alpha.
+  [[nodiscard]] float EffectiveAlpha() const;
+  void Inspect(FieldVisitor& visitor) override;
+};
+
+// A widget that only groups and places others (panels, canvases).
+class Panel final : public Widget {
+  SP_COMPONENT(Panel)
+};
+
+class Text final : public Widget {
+  SP_COMPONENT(Text)
+
+ public:
+  std::string text;
+  float fontSize = 28;
+  Color color = Color::White();
+  enum class Align { Left, Center, Right };
+  Align align = Align::Center;
+  void Inspect(FieldVisitor& visitor) override;
+};
+
+// A picture: a sprite name drawn by the renderer's own shapes, tinted by `color`, cut to
+// `fillAmount` (0..1, from the left) for bars.
+class Image final : public Widget {
+  SP_COMPONENT(Image)
+
+ public:
+  std::string sprite;
+  Color color = Color::White();
+  float fillAmount = 1;
+  void Inspect(FieldVisitor& visitor) override;
+};
+
+// A clickable control. Its look is the Image on the same object. Click handlers run in order;
+// press/release handlers serve pedals and hold-to-steer controls.
+class Button final : public Widget {
+  SP_COMPONENT(Button)
+
+ public:
+  bool interactable = true;
+  std::vector<std::function<void()>> onClick;
+  std::vector<std::function<void()>> onDown;
+  std::vector<std::function<void()>> onUp;
+  [[nodiscard]] bool pressed() const { return pressed_; }
+
+  // Runs the click handlers when active and interactable; gives whether it did.
+  bool Click();
+  void PointerDown();
+  void PointerUp();
+  void OnDisable() override;  // a hidden control is never held down
+  void Inspect(FieldVisitor& visitor) override;
+
+ private:
+  bool pressed_ = false;
+};
+
+class Toggle final : public Widget {
+  SP_COMPONENT(Toggle)
+
+ public:
+  bool isOn = true;
+  bool interactable = true;
+  std::vector<std::function<void(bool)>> onValueChanged;
+  // Sets the state and runs the change handlers when it changed.
+  void Set(bool on);
+  void Inspect(FieldVisitor& visitor) override;
+};
+
+// A drag area that reads as a steering value -1..1 (the on-screen wheel) or a 2-D stick.
+class DragControl final : public Widget {
+  SP_COMPONENT(DragControl)
+
+ public:
+  Vec2 value;  // each axis -1..1
+  bool held = false;
+  void OnDisable() override {
+    value = {};
+    held = false;
+  }
+};
+
+}  // namespace sp

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
+
+namespace sp {
+
+// How a car drives; from the car's data, so each car feels different.
+struct VehicleHandling {
+  float mass = 1200;            // kg
+  float engineForce = 6000;     // N at the driven wheels, full throttle
+  float topSpeed = 25;          // m/s
+  float reverseTopSpeed = 8;    // m/s
+  float brakeForce = 9000;      // N
+  float handbrakeForce = 6000;  // N, rear wheels
+  float grip = 1.2f;            // tyre friction slip
+  float maxSteerAngle = 32;     // degrees
+  float steerSpeed = 4;         // full lock per second
+};
+
+struct WheelSpec {
+  Vec3 localPosition;  // of the wheel centre on the car's root
+  float radius = 0.35f;
+  bool front = false;
+  Ref<GameObject> visual;  // turned and spun to match the wheel
+};
+
+// What the driver asks for this frame, each in 0..1 (steer -1..1).
+struct VehicleInput {
+  float throttle = 0;
+  float brake = 0;
+  float steer = 0;
+  bool handbrake = false;
+  bool reverse = false;  // the gear: forward or reverse
+};
+
+// A raycast car with four wheels on the car's root object (which carries the Rigidbody).
+// controlEnabled false ignores the player's input while the physics runs on (the car coasts);
+// true obeys the input at once.
+class VehicleController final : public Component {
+  SP_COMPONENT(VehicleController)
+
+ public:
+  VehicleController();
+  ~VehicleController() override;
+
+  bool controlEnabled = true;
+  VehicleHandling handling;
+  std::vector<WheelSpec> wheels;
+  // Set by the touch controls, the keyboard, a gamepad or the autopilot.
+  VehicleInput input;
+
+  [[nodiscard]] float speed() const;         // m/s along the car's forward, signed
+  [[nodiscard]] float currentSteer() const;  // -1..1 as applied to the wheels
+  [[nodiscard]] bool IsGrounded() const;
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void FixedUpdate() override;
+  void Update() override;
+  void Inspect(FieldVisitor& v) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sp

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/engine/component.h"
+#include "platform/engine/ui.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace sp {
+
+// Keyboard, gamepad and device-tilt input of the window build and the headless runner, feeding
+// the same inputs as the on-screen controls. Process-wide: there is one keyboard.
+struct DeviceInput {
+  float throttle = 0;  // 0..1
+  float brake = 0;     // 0..1
+  float steer = 0;     // -1..1
+  bool handbrake = false;
+  float tilt = 0;  // -1..1, the device's sideways tilt
+  static DeviceInput& Get();
+};
+
+// The HUD's on-screen driving controls. Reads the pedals, the steering wheel, the left/right
+// buttons and the joystick by their press state (a hidden control gives no input) and drives the
+// "Player" car's VehicleController, which it finds by itself.
+class VehicleTouchControls final : public Component {
+  SP_COMPONENT(VehicleTouchControls)
+
+ public:
+  enum Mode { Buttons = 0, Tilt = 1, SteeringWheel = 2, Joystick = 3 };
+  // 0 on-screen buttons, 1 device tilt, 2 on-screen steering wheel, 3 on-screen joystick; any
+  // other value changes nothing.
+  void SetTouchControlMode(int mode);
+  [[nodiscard]] int mode() const { return mode_; }
+
+  Ref<Button> gasPedal, brakePedal, handbrakePedal, reversePedal;
+  Ref<Button> leftButton, rightButton;
+  Ref<DragControl> steeringWheel, joystick;
+  Ref<VehicleController> vehicle;  // found by the "Player" tag when empty
+
+  void Update() override;
+  void Inspect(FieldVisitor& v) override;
+
+ private:
+  int mode_ = SteeringWheel;
+};
+
+}  // namespace sp

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/engine/component.h"
+#include "services/ad_placement.h"
+
+namespace sp {
+
+// The one facade through which the game asks for ads. A single instance that survives every
+// scene load; a later copy destroys its own object. Callers test `Instance` before each call
+// (AdsManager::Get() gives the live one or nullptr).
+class AdsManager final : public Component, public IRewardedVideoListener {
+  SP_COMPONENT(AdsManager)
+
+ public:
+  // NOTE for implementers: the declarations below are the contract other parts of the game call.
+  static inline Ref<AdsManager> Instance;
+  // Told when a rewarded video completes; a weak reference, so a destroyed listener reads none.
+  static inline Ref<Component> RewardedcallbackObj;
+  static inline Ref<Component> AdsInitialiseCallbackObj;
+
+  static AdsManager* Get() { return Instance.get(); }
+
+  void InitialiseAds();
+  void LOAD_INTERSTITIAL(AdPlacement placement);
+  void LOAD_REWARDED();
+  void SHOW_INTERTITIAL(AdPlacement placement);
+  void SHOW_REWARDED(AdPlacement placement);
+  void CallRewardedAd(Component* callingScript);
+  void internalRewardedComplete(AdPlacement placement);
+  void SHOW_BANNER(AdPlacement placement);
+  void HIDE_BANNER();
+  void HIDE_ALL_ADS();
+  void CallInterstitialAd(AdPlacement placement);
+  void CallBannerAd(AdPlacement placement);
+  void AnalyticsCall();
+
+  // Unused listener side (it is a listener only so tools can treat every service alike).
+  void RewardedVideoComplete() override {}
+
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void OnDestroy() override;
+  void Inspect(FieldVisitor& v) override;
+};
+
+}  // namespace sp

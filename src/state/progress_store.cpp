@@ -1,0 +1,45 @@
+#include "state/progress_store.h"
+
+#include <limits>
+
+#include "platform/engine/engine.h"
+
+namespace sp {
+
+std::string keys::StarLevel(int levelNumber) {
+  return std::string(kStarLevelPrefix) + std::to_string(levelNumber);
+}
+
+std::string keys::Day(int dayNumber) { return std::string(kDayPrefix) + std::to_string(dayNumber); }
+
+std::int32_t ProgressStore::ReadInt(std::string_view key, std::int32_t fallback) {
+  return Engine::Current().prefs().GetInt(key, fallback);
+}
+
+void ProgressStore::WriteInt(std::string_view key, std::int32_t value) {
+  Engine::Current().prefs().SetInt(key, value);
+}
+
+std::string ProgressStore::ReadText(std::string_view key, const std::string& fallback) {
+  return Engine::Current().prefs().GetString(key, fallback);
+}
+
+void ProgressStore::WriteText(std::string_view key, const std::string& value) {
+  Engine::Current().prefs().SetString(key, value);
+}
+
+bool ProgressStore::HasEntry(std::string_view key) { return Engine::Current().prefs().HasKey(key); }
+
+void ProgressStore::DeleteEntry(std::string_view key) { Engine::Current().prefs().DeleteKey(key); }
+
+std::int32_t ProgressStore::AddInt(std::string_view key, std::int32_t amount) {
+  // A damaged or edited balance near the limit must not wrap into a negative one.
+  std::int64_t sum = static_cast<std::int64_t>(ReadInt(key, 0)) + amount;
+  sum = std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+  auto value = static_cast<std::int32_t>(sum);
+  WriteInt(key, value);
+  return value;
+}
+
+}  // namespace sp

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sp {
+
+// Every key of the progress store, declared once. Integer keys read 0 and text keys read ""
+// when absent. The texts are what the store holds on players' devices: never change them.
+namespace keys {
+inline constexpr std::string_view kCoins = "Coins";
+inline constexpr std::string_view kCarNo = "CarNo";
+inline constexpr std::string_view kLevelNo = "LevelNo";
+inline constexpr std::string_view kUnlockLevels = "UnlockLevels";
+inline constexpr std::string_view kStarLevelPrefix = "StarLevel";  // + level number, 1..18
+inline constexpr std::string_view kCarControls = "CarControls";
+inline constexpr std::string_view kBfx = "BFX";
+inline constexpr std::string_view kSfx = "SFX";
+inline constexpr std::string_view kShowConsent = "showConsent";
+inline constexpr std::string_view kSetConsent = "setConsent";
+inline constexpr std::string_view kComingFromOtherScene = "Coming_From_OtherScene";
+inline constexpr std::string_view kBought = "Bought";
+// The steering-mode entry ("Steerwheels" or "Steerbuttons"); the text is ours to choose.
+inline constexpr std::string_view kSteerType = "SteerType";
+inline constexpr std::string_view kDayPrefix = "Day";  // + day number, 1..7
+inline constexpr std::string_view kLastReward = "LastReward";
+inline constexpr std::string_view kLastRewardTime = "LastRewardTime";
+inline constexpr std::string_view kDebugTime = "DebugTime";
+
+// "StarLevel7" for level 7: plain decimal, no leading zeros.
+std::string StarLevel(int levelNumber);
+// "Day3" for day 3.
+std::string Day(int dayNumber);
+}  // namespace keys
+
+// The game's persistent progress: a process-wide map from text keys to 32-bit integers or texts,
+// kept by the engine's preferences store. Writes are seen by every later read at once and reach
+// the disk with the end of the frame.
+class ProgressStore {
+ public:
+  static std::int32_t ReadInt(std::string_view key, std::int32_t fallback);
+  static void WriteInt(std::string_view key, std::int32_t value);
+  static std::string ReadText(std::string_view key, const std::string& fallback);
+  static void WriteText(std::string_view key, const std::string& value);
+  static bool HasEntry(std::string_view key);
+  static void DeleteEntry(std::string_view key);
+  // ReadInt(key, 0) + amount, written back in the same step; saturates instead of wrapping.
+  static std::int32_t AddInt(std::string_view key, std::int32_t amount);
+};
+
+// The shared names of the hint keys.
+class F_Constants {
+ public:
+  F_Constants() = delete;
+  static constexpr const char* HINT_DRAGG = "hintDragg";
+  static constexpr const char* HINT_GEAR = "hintgear";
+};
+
+}  // namespace sp
