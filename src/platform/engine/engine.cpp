@@ -355,6 +355,7 @@ void Engine::RunFrame(Ticks realDelta) {
   ++frame_;
   realDelta_ = realDelta;
   realNow_ += realDelta;
+  deviceClock.Advance(realDelta * 1'000'000 / kTicksPerSecond);
   double scale = timeScale > 0 ? timeScale : 0;
   scaledDelta_ = static_cast<Ticks>(std::llround(static_cast<double>(realDelta) * scale));
   scaledNow_ += scaledDelta_;

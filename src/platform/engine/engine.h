@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/device_clock.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/routine.h"
@@ -162,6 +163,13 @@ class Engine {
   void Quit();
   [[nodiscard]] bool quitRequested() const { return quitRequested_; }
   NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+  // The device's local clock (manual clocks advance with each frame's real time).
+  DeviceClock deviceClock = DeviceClock::System();
+  // Where the store, the analytics files and other per-user files live; empty keeps nothing on
+  // disk.
+  std::string dataDirectory;
+  // Seed of everything random in the game and its simulated services.
+  std::uint64_t seed = 1;
   // Every link the game asked to open, in order (only http and https links are accepted).
   std::vector<std::string> openedLinks;
   // Hands an accepted link to the desktop; null in headless runs.

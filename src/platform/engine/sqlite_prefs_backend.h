@@ -1,0 +1,131 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/prefs.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sp {
+
+// Tuning and test seams of the durable store; the defaults are what the game runs with.
+struct SqlitePrefsOptions {
+  // Monotonic clock behind the backup rate limit; tests inject a hand-moved one.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  // Shortest gap between two backup copies, however many scene loads happen in between.
+  std::chrono::steady_clock::duration backupInterval = std::chrono::minutes(1);
+  // Commits between two checkpoints while the game keeps writing; bounds the WAL file.
+  int checkpointEvery = 100;
+  // Quiet time after which the writer checkpoints what is left in the WAL.
+  std::chrono::milliseconds idleCheckpoint{500};
+  // Runs on the writer thread before each write; a non-zero SQLite result code makes that write
+  // fail as the disk would have (full, busy, I/O error). Lets tests drive the failure path.
+  std::function<int()> writeFault;
+};
+
+// The engine's durable preferences: "<dir>/prefs.db", a SQLite file in WAL mode with
+// synchronous=FULL, so a committed frame survives a crash or a power cut.
+//
+// The frame never waits on the disk. Commit only queues the batch; a writer thread applies the
+// batches in order, each in one transaction, and also runs the checkpoints (automatic ones are
+// off, because one stalls for milliseconds inside whichever commit triggers it) and the backup
+// copies. A batch that cannot be written (disk full, folder read-only, file locked) is kept and
+// retried, together with everything queued after it, when the next batch arrives or on Flush,
+// so nothing the game holds in memory is lost while the cause lasts; the log hears of it once
+// per kind of failure and once when writes succeed again.
+//
+// Opening never fails: a damaged or foreign file is moved aside under a timestamped name and
+// replaced by the newest good backup (prefs.db.bak1..3, newest first) or a fresh store; a folder
+// that cannot be written leaves the store running in memory, reading what it still can.
+class SqlitePrefsBackend final : public PrefsBackend {
+ public:
+  explicit SqlitePrefsBackend(std::filesystem::path dataDir, SqlitePrefsOptions options = {});
+  // Flushes and stops the writer; changes that still cannot be written are reported as lost.
+  ~SqlitePrefsBackend() override;
+  SqlitePrefsBackend(const SqlitePrefsBackend&) = delete;
+  SqlitePrefsBackend& operator=(const SqlitePrefsBackend&) = delete;
+
+  // The stored entries with every queued or unwritten batch applied, i.e. what the game last
+  // wrote. Waits for the writer.
+  PrefsMap Load() override;
+  void Commit(std::vector<PrefsChange> batch) override;
+  // Also retries a batch that failed before, so pause and quit give the disk one more chance.
+  void Flush() override;
+  // Queues a backup copy unless one was made less than backupInterval ago.
+  void BackupPoint() override;
+
+  // $XDG_DATA_HOME/stuntpark, or ~/.local/share/stuntpark when that is unset or relative.
+  [[nodiscard]] static std::filesystem::path DefaultDataDir();
+
+  [[nodiscard]] const std::filesystem::path& path() const { return dbPath_; }
+
+ private:
+  enum class JobKind { kBatch, kFlush, kBackup };
+  struct Job {
+    JobKind kind;
+    std::vector<PrefsChange> batch;
+  };
+  // Net effect of batches not yet written: the newest value per key, nullopt for a removal.
+  using PendingMap = std::map<std::string, std::optional<PrefsValue>, std::less<>>;
+  struct Status {
+    int code = 0;  // SQLite primary result code; 0 when fine
+    std::string message;
+  };
+
+  // Startup and reopen: folder, damage recovery, connection, statements.
+  Status OpenStore();
+  void CloseStore();
+  PrefsMap ReadEntries(sqlite3* db, const std::filesystem::path& source) const;
+  PrefsMap ReadOnlySnapshot() const;
+
+  // Writer thread.
+  void WriterLoop();
+  void RunJob(Job& job);
+  void ApplyBatch(std::vector<PrefsChange>& batch);
+  void RetryPending();
+  Status WriteInTransaction(const std::function<int()>& writeRows);
+  int WriteChange(const std::string& key, const std::optional<PrefsValue>& value);
+  void ReportFailure(const Status& status);
+  void ReportRecovered();
+  void Checkpoint();
+  void MakeBackup();
+
+  const std::filesystem::path dir_;
+  const std::filesystem::path dbPath_;
+  const SqlitePrefsOptions options_;
+
+  // Owned by the writer thread after construction; Load borrows them under dbMutex_.
+  mutable std::mutex dbMutex_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+  PendingMap pending_;
+  PrefsMap snapshot_;  // what could still be read while the store is not writable
+  int failureCode_ = 0;
+  int commitsSinceCheckpoint_ = 0;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueCv_;
+  std::condition_variable doneCv_;
+  std::deque<Job> queue_;
+  std::uint64_t enqueued_ = 0;
+  std::uint64_t finished_ = 0;
+  bool stopping_ = false;
+  std::optional<std::chrono::steady_clock::time_point> lastBackup_;
+
+  std::thread writer_;
+};
+
+}  // namespace sp
