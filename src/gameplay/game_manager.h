@@ -26,6 +26,11 @@ class GameManager final : public Component {
   Ref<VehicleCamera> chaseCamera;
   Ref<GameObject> can;
   Ref<Transform> SpawnPos;
+  // Scene data: where each course wants the car, by level index. When the chosen level has an
+  // entry, SpawnPos is moved there before the car is spawned; otherwise SpawnPos stays where the
+  // scene put it.
+  std::vector<Vec3> courseSpawnPositions;
+  std::vector<Quat> courseSpawnRotations;
 
   void LevelComplete();
   void LevelFail();

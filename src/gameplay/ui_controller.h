@@ -102,8 +102,14 @@ class UIController final : public Component {
   Routine waitforPasuedelay();
   Routine waitfotResumeDelay();
 
+  // The result interstitial that Restart, MainMenu and Next owe when ads wait for a button.
+  void ShowOwedResultInterstitial();
+
   bool ifDone = false;
   float claimCoins = 0;
+  int shownCoins_ = -1;       // what rewtxt shows, so the text is only rebuilt when it changes
+  int shownClock_ = -1;       // the clock's shown second, likewise
+  bool nextPending_ = false;  // a Next is already loading the following scene
 };
 
 }  // namespace sp

@@ -1,0 +1,149 @@
+#include "gameplay/game_manager.h"
+
+#include <string>
+
+#include "gameplay/ui_controller.h"
+#include "menu/main_menu_controller.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/log.h"
+#include "services/ads_manager.h"
+#include "services/analytics_events.h"
+#include "state/progress_store.h"
+
+namespace sp {
+namespace {
+
+constexpr int kMenuScene = 1;  // "MainMenu"
+
+// Brings a stored index back inside 0..count-1; a damaged store must not index outside the
+// scene's arrays. Gives whether the value had to change.
+bool ClampIndex(int& index, std::size_t count) {
+  const int last = static_cast<int>(count) - 1;
+  const int clamped = index < 0 ? 0 : (index > last ? last : index);
+  const bool changed = clamped != index;
+  index = clamped;
+  return changed;
+}
+
+}  // namespace
+
+void GameManager::Awake() {
+  // A pause or settings panel of the scene before may have left the clock stopped.
+  Time::SetTimeScale(1);
+
+  if (!isDebugging) {
+    activeCar = ProgressStore::ReadInt(keys::kCarNo, 0);
+    levelNo = ProgressStore::ReadInt(keys::kLevelNo, 0) - 1;
+  }
+
+  if (playerCars.empty() || levels.empty()) {
+    Log::Error("gameplay",
+               "the gameplay scene has no car or no course templates; back to the menu");
+    MainMenuController::anim = false;
+    MainMenuController::isMainMenu = false;
+    SceneManager::LoadScene(kMenuScene);
+    return;
+  }
+  {
+    const int stored = activeCar;
+    if (ClampIndex(activeCar, playerCars.size()))
+      Log::Error("gameplay", "car number " + std::to_string(stored) + " does not exist; car " +
+                                 std::to_string(activeCar) + " is used");
+  }
+  {
+    const int stored = levelNo + 1;
+    if (ClampIndex(levelNo, levels.size()))
+      Log::Error("gameplay", "level number " + std::to_string(stored) + " does not exist; level " +
+                                 std::to_string(levelNo + 1) + " is played");
+  }
+
+  const Prefab& course = levels[static_cast<std::size_t>(levelNo)];
+  const Prefab& car = playerCars[static_cast<std::size_t>(activeCar)];
+  if (!course.valid() || !car.valid()) {
+    // A course file that failed to load leaves an empty template: the level cannot be played, so
+    // the player goes back to level selection instead of an empty world.
+    Log::Error("gameplay", std::string("level ") + std::to_string(levelNo + 1) + " cannot start: " +
+                               (course.valid() ? "car " + std::to_string(activeCar)
+                                               : std::string("its course")) +
+                               " did not load; back to level selection");
+    MainMenuController::anim = false;
+    MainMenuController::isMainMenu = false;
+    SceneManager::LoadScene(kMenuScene);
+    return;
+  }
+
+  Vec3 spawnPosition;
+  Quat spawnRotation;
+  if (Transform* spawn = SpawnPos.get()) {
+    const auto index = static_cast<std::size_t>(levelNo);
+    if (index < courseSpawnPositions.size()) spawn->SetPosition(courseSpawnPositions[index]);
+    if (index < courseSpawnRotations.size()) spawn->SetRotation(courseSpawnRotations[index]);
+    spawnPosition = spawn->position();
+    spawnRotation = spawn->rotation();
+  } else {
+    Log::Error("gameplay", "GameManager.SpawnPos is not set; the car starts at the origin");
+  }
+  CurrentCar = &Instantiate(car, spawnPosition, spawnRotation);
+  Instantiate(course);
+
+  UC = FindObjectOfType<UIController>();
+  if (UIController* uc = UC.get())
+    uc->ChangeLevelNo(levelNo + 1);
+  else
+    Log::Error("gameplay", "the gameplay scene has no UIController");
+
+  TrackEvent(events::kLevelProgression, events::kStarted, events::LevelValue(levelNo));
+  Log::Info("started : " + std::to_string(levelNo));
+}
+
+void GameManager::Start() {
+  StartCoroutine(waitForKillBanner());
+  StartCoroutine(waitForOrbit());
+  // Each test on its own: the prop shows on the level numbers 3, 4, 10, 14, 16, 17 and 18.
+  if (levelNo == 3) SetActive(can, true);
+  if (levelNo == 2) SetActive(can, true);
+  if (levelNo == 9) SetActive(can, true);
+  if (levelNo == 13) SetActive(can, true);
+  if (levelNo == 15) SetActive(can, true);
+  if (levelNo == 16) SetActive(can, true);
+  if (levelNo == 17) SetActive(can, true);
+}
+
+Routine GameManager::waitForKillBanner() {
+  co_await Wait(1.0);
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+}
+
+Routine GameManager::waitForOrbit() {
+  co_await WaitRealtime(0.1);
+  if (VehicleCamera* cam = chaseCamera.get()) cam->keepOrbitOnReset = true;
+  co_await WaitRealtime(1.0);
+  if (VehicleCamera* cam = chaseCamera.get()) cam->allowOrbitInChase = true;
+}
+
+void GameManager::LevelComplete() {
+  if (UIController* uc = UC.get()) uc->StartCoroutine(uc->LevelComplete());
+}
+
+void GameManager::LevelFail() {
+  if (UIController* uc = UC.get()) uc->StartCoroutine(uc->LevelFail());
+  Log::Info("Level Fail");
+}
+
+void GameManager::disable() { SetActive(can, false); }
+
+void GameManager::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, playerCars);
+  SP_FIELD(v, CurrentCar);
+  SP_FIELD(v, levels);
+  SP_FIELD(v, levelNo);
+  SP_FIELD(v, activeCar);
+  SP_FIELD(v, UC);
+  SP_FIELD(v, isDebugging);
+  SP_FIELD(v, chaseCamera);
+  SP_FIELD(v, can);
+  SP_FIELD(v, SpawnPos);
+  SP_FIELD(v, courseSpawnPositions);
+}
+
+}  // namespace sp

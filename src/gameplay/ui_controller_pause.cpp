@@ -1,0 +1,103 @@
+// The pause panel, the in-level settings panel, the sound toggles and the cross-promotion links
+// of the HUD controller.
+#include "gameplay/game_manager.h"
+#include "gameplay/ui_controller.h"
+#include "platform/tween/panel_tween.h"
+#include "services/ads_manager.h"
+#include "services/analytics_events.h"
+#include "state/sound_manager.h"
+
+namespace sp {
+namespace {
+
+void ToggleTween(const Ref<GameObject>& button) {
+  if (GameObject* o = button.get())
+    if (auto* tween = o->GetComponent<PanelTween>()) tween->Toggle();
+}
+
+std::string LevelValueOf(const Ref<GameManager>& gm) {
+  const GameManager* g = gm.get();
+  return events::LevelValue(g != nullptr ? g->levelNo : 0);
+}
+
+}  // namespace
+
+void UIController::PauseButton() { StartCoroutine(waitforPasuedelay()); }
+
+void UIController::Resume() { StartCoroutine(waitfotResumeDelay()); }
+
+// Game time runs on while the buttons animate in; it stops only at the end.
+Routine UIController::waitforPasuedelay() {
+  isTimer = false;
+  SetActive(pausePanel, true);
+  SetActive(controlsPanel, false);
+  ToggleTween(Resumebutton);
+  co_await WaitRealtime(0.15);
+  ToggleTween(Restartbutton);
+  co_await WaitRealtime(0.15);
+  ToggleTween(Mainmenubutton);
+  co_await WaitRealtime(0.1);
+  SoundManager::Click();
+  if (AdsManager* ads = AdsManager::Get()) {
+    ads->SHOW_INTERTITIAL(AdPlacement::OnPause);
+    ads->SHOW_BANNER(AdPlacement::OnPause);
+  }
+  Time::SetTimeScale(0);
+  TrackEvent(events::kLevelProgression, events::kPause, LevelValueOf(gm));
+}
+
+// The game moves again at once; the driving HUD comes back when the buttons have gone.
+Routine UIController::waitfotResumeDelay() {
+  Time::SetTimeScale(1);
+  ToggleTween(Resumebutton);
+  co_await WaitRealtime(0.15);
+  ToggleTween(Restartbutton);
+  co_await WaitRealtime(0.15);
+  ToggleTween(Mainmenubutton);
+  co_await WaitRealtime(0.5);
+  SetActive(pausePanel, false);
+  isTimer = true;
+  SetActive(controlsPanel, true);
+  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::MainMenu);
+  TrackEvent(events::kLevelProgression, events::kResume, LevelValueOf(gm));
+}
+
+void UIController::OpenSettingPanel() {
+  isTimer = false;
+  SetActive(settingPanel, true);
+  SetActive(controlsPanel, false);
+  SoundManager::Click();
+  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::OnPause);
+  Time::SetTimeScale(0);
+}
+
+void UIController::CloseSettingPanel() {
+  isTimer = true;
+  SetActive(settingPanel, false);
+  SetActive(controlsPanel, true);
+  SoundManager::Click();
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  Time::SetTimeScale(1);
+}
+
+void UIController::bGToggle() {
+  const Toggle* toggle = bgSound.get();
+  const bool on = toggle != nullptr && toggle->isOn;
+  SoundManager::Click();
+  if (SoundManager* sound = SoundManager::Find()) sound->CheckSoundsbfx(on ? 0 : 1);
+}
+
+// Our effects switch: the toggle off mutes the click and impact cues for the rest of the scene.
+// The click of this very tap sounds before the switch.
+void UIController::sfxToggle() {
+  const Toggle* toggle = sfxSound.get();
+  const bool on = toggle != nullptr && toggle->isOn;
+  SoundManager::Click();
+  if (SoundManager* sound = SoundManager::Find()) sound->checkSoundsSfx(on ? 0 : 1);
+}
+
+void UIController::OpenCrossPromotion1() { Application::OpenURL(crossPromotionPage1); }
+
+void UIController::OpenCrossPromotion2() { Application::OpenURL(crossPromotionPage2); }
+
+}  // namespace sp

@@ -1,0 +1,205 @@
+// The result half of the HUD controller: the completion and failure sequences, the stars, the
+// three ways out of a run (restart, next level, main menu) and revive.
+#include <string>
+
+#include "gameplay/finish_line.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/obstacles.h"
+#include "gameplay/revive_manager.h"
+#include "gameplay/ui_controller.h"
+#include "menu/main_menu_controller.h"
+#include "platform/engine/log.h"
+#include "services/ads_manager.h"
+#include "services/analytics_events.h"
+#include "state/progress_store.h"
+#include "state/sound_manager.h"
+
+namespace sp {
+namespace {
+
+constexpr int kGameplayScene = 2;
+constexpr int kMenuScene = 1;
+constexpr const char* kMenuSceneName = "MainMenu";
+constexpr double kThreeStarSeconds = 30;
+constexpr double kTwoStarSeconds = 50;
+constexpr std::int32_t kLevelReward = 1000;
+constexpr double kStarInterval = 0.3;
+
+int LevelIndexOf(const Ref<GameManager>& gm) {
+  const GameManager* g = gm.get();
+  return g != nullptr ? g->levelNo : 0;
+}
+
+void PlayStar(const Ref<GameObject>& star, const Ref<AudioSource>& sound) {
+  SetActive(star, true);
+  if (AudioSource* s = sound.get()) s->Play();
+}
+
+}  // namespace
+
+Routine UIController::LevelComplete() {
+  CurrentScreenName = "complete";
+  SetActive(controlsPanel, false);
+  co_await Wait(1.0);
+
+  if (GameManager* g = gm.get()) {
+    if (GameObject* car = g->CurrentCar.get())
+      if (auto* cam = car->GetComponent<finishCamera>()) SetActive(cam->endCamera, true);
+    if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(false);
+  }
+  co_await Wait(3.0);
+
+  isclaimReward = true;
+  if (ifDone) co_return;
+
+  // The run's clock: scaled time since the scene loaded, so pauses do not count.
+  const std::string starKey = keys::StarLevel(ProgressStore::ReadInt(keys::kLevelNo, 0));
+  if (Time::timeSinceLevelLoad() <= kThreeStarSeconds) {
+    StartCoroutine(threestardelay());
+    ProgressStore::WriteInt(starKey, 3);
+  } else if (Time::timeSinceLevelLoad() <= kTwoStarSeconds) {
+    StartCoroutine(twestardelay());
+    ProgressStore::WriteInt(starKey, 2);
+  } else {
+    StartCoroutine(onestardelay());
+    ProgressStore::WriteInt(starKey, 1);
+  }
+
+  SetActive(levelComplete, true);
+  SetActive(controlsPanel, false);
+
+  const int levelIndex = LevelIndexOf(gm);
+  if (levelIndex >= 1) ProgressStore::WriteInt(F_Constants::HINT_DRAGG, 1);
+
+  TrackEvent(events::kLevelProgression, events::kComplete, events::LevelValue(levelIndex));
+
+  const std::int32_t unlocked = ProgressStore::ReadInt(keys::kUnlockLevels, 0);
+  if (unlocked <= levelIndex) ProgressStore::WriteInt(keys::kUnlockLevels, unlocked + 1);
+
+  ProgressStore::AddInt(keys::kCoins, kLevelReward);
+
+  if (AdsManager* ads = AdsManager::Get()) {
+    if (!_bAdsOnButtonAfterCompleteFail) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
+    ads->SHOW_BANNER(AdPlacement::OnSuccess);
+  }
+  ifDone = true;
+}
+
+Routine UIController::threestardelay() {
+  co_await Wait(kStarInterval);
+  PlayStar(star1, audioplay);
+  co_await Wait(kStarInterval);
+  PlayStar(star2, audioplay);
+  co_await Wait(kStarInterval);
+  PlayStar(star3, audioplay);
+}
+
+Routine UIController::twestardelay() {
+  co_await Wait(kStarInterval);
+  PlayStar(star1, audioplay);
+  co_await Wait(kStarInterval);
+  PlayStar(star2, audioplay);
+}
+
+Routine UIController::onestardelay() {
+  co_await Wait(kStarInterval);
+  PlayStar(star1, audioplay);
+}
+
+Routine UIController::LevelFail() {
+  CurrentScreenName = "fail";
+  co_await Wait(2.0);
+  if (ifDone) co_return;
+
+  SetActive(levelFail, true);
+  SetActive(controlsPanel, false);
+  TrackEvent(events::kLevelProgression, events::kFailed, events::LevelValue(LevelIndexOf(gm)));
+  if (AdsManager* ads = AdsManager::Get()) {
+    ads->SHOW_BANNER(AdPlacement::OnFailure);
+    if (!_bAdsOnButtonAfterCompleteFail) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
+  }
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  if (FindObjectOfType<reviveManager>() != nullptr) SetActive(ReviveButton, true);
+  ifDone = true;
+}
+
+void UIController::ShowOwedResultInterstitial() {
+  if (!_bAdsOnButtonAfterCompleteFail) return;
+  if (CurrentScreenName == "complete") {
+    CurrentScreenName.clear();
+    if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
+    Log::Info("ads on complete");
+  }
+  if (CurrentScreenName == "fail") {
+    CurrentScreenName.clear();
+    Log::Info("ads on fail");
+    if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
+  }
+}
+
+void UIController::Restart() {
+  SceneManager::LoadScene(SceneManager::activeSceneBuildIndex());
+  TrackEvent(events::kLevelProgression, events::kRestart, events::LevelValue(LevelIndexOf(gm)));
+  SoundManager::Click();
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  ShowOwedResultInterstitial();
+}
+
+void UIController::MainMenu() {
+  MainMenuController::anim = true;
+  TrackEvent(events::kLevelProgression, events::kBackToMainMenu,
+             events::LevelValue(LevelIndexOf(gm)));
+  SceneManager::LoadScene(kMenuSceneName);
+  SetActive(loading, true);
+  SoundManager::Click();
+  MainMenuController::isMainMenu = true;
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  ShowOwedResultInterstitial();
+}
+
+void UIController::Next() {
+  // A second tap while the next scene is loading would add one more to "LevelNo" and skip a
+  // level; the first tap already does everything.
+  if (nextPending_) return;
+  nextPending_ = true;
+  MainMenuController::anim = false;
+  StartCoroutine(WaitForLoading());
+  TrackEvent(events::kLevelProgression, events::kNextLevel, events::LevelValue(LevelIndexOf(gm)));
+  SetActive(loading, true);
+  SoundManager::Click();
+  MainMenuController::isMainMenu = false;
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  if (_bAdsOnButtonAfterCompleteFail) {
+    CurrentScreenName.clear();
+    // The first three levels never show this interstitial.
+    if (ProgressStore::ReadInt(keys::kLevelNo, 0) >= 4) {
+      Log::Info("add called");
+      if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
+    }
+  }
+}
+
+Routine UIController::WaitForLoading() {
+  co_await WaitRealtime(0.5);
+  const std::int32_t levelNumber = ProgressStore::ReadInt(keys::kLevelNo, 0);
+  if (levelNumber < i_TotalLevelsInGame) {
+    ProgressStore::WriteInt(keys::kLevelNo, levelNumber + 1);
+    SceneManager::LoadScene(kGameplayScene);
+  } else {
+    // The last level is done: the menu opens on level selection (Next cleared its flags).
+    SceneManager::LoadScene(kMenuScene);
+  }
+}
+
+void UIController::Revive() {
+  // Without a recorded checkpoint there is nowhere to put the car: the failure panel stays and
+  // the run's state is left as it is.
+  reviveManager* rm = FindObjectOfType<reviveManager>();
+  if (rm == nullptr || rm->car.get() == nullptr || rm->revivePosition.get() == nullptr) return;
+  obstacles::oneTime = false;
+  ifDone = false;
+  rm->Revive();
+  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+}
+
+}  // namespace sp
