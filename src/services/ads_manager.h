@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "platform/ads/ad_network.h"
 #include "platform/engine/component.h"
 #include "services/ad_placement.h"
 
@@ -40,8 +43,25 @@ class AdsManager final : public Component, public IRewardedVideoListener {
   void Awake() override;
   void OnEnable() override;
   void Start() override;
+  // Until the network is initialised: initialises it once no consent question is open.
+  void Update() override;
   void OnDestroy() override;
   void Inspect(FieldVisitor& v) override;
+
+  // The banner record most recently requested (kept by HIDE_BANNER), or none.
+  [[nodiscard]] const std::optional<BannerView>& bannerViewRecord() const { return bannerView; }
+  // The analytics check's error line, shared with tests and tools.
+  static constexpr const char* kAnalyticsUnavailable =
+      "Could not resolve all analytics dependencies: ";
+  static constexpr const char* kNoVideoToast = "No Video is Availble, Please Try Later.";
+
+ private:
+  // Initialises the network with the recorded answer when no consent question is open.
+  void TryInitialiseNetwork();
+  AdNetwork& network() const;
+
+  std::optional<BannerView> bannerView;
+  bool duplicate_ = false;
 };
 
 }  // namespace sp

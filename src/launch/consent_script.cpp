@@ -1,0 +1,84 @@
+#include "launch/consent_script.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/log.h"
+#include "state/progress_store.h"
+
+namespace sp {
+
+bool ConsentScript::showConsent() { return ProgressStore::ReadInt(keys::kShowConsent, 0) == 0; }
+
+bool ConsentScript::getuserconsent() { return ProgressStore::ReadInt(keys::kSetConsent, 0) != 0; }
+
+void ConsentScript::ShowConsentDialog() { SetActive(dialog, true); }
+
+bool ConsentScript::awaitingAnswer() const {
+  if (answered_) return false;
+  if (!started_) return ProgressStore::ReadInt(keys::kShowConsent, 0) == 0;
+  return asked_;
+}
+
+void ConsentScript::Start() {
+  started_ = true;
+  const bool due = showConsent();
+  Time::SetTimeScale(due ? 0.0 : 1.0);
+  if (ProgressStore::ReadInt(keys::kComingFromOtherScene, 0) == 0) {
+    SetActive(dialog, due);
+    if (!due) {
+      Log::Info(ProgressStore::ReadInt(keys::kSetConsent, 0) == 1 ? "Consent Given as True"
+                                                                  : "Consent Given as False");
+    }
+    Log::Info("Initailizing start called...");
+  } else {
+    // Time is stopped while the question is due; without the dialog nothing would start it again.
+    if (due) SetActive(dialog, true);
+    ProgressStore::WriteInt(keys::kComingFromOtherScene, 0);
+  }
+  asked_ = due;
+}
+
+void ConsentScript::Answer(const char* line) {
+  answered_ = true;
+  Log::Info(line + std::to_string(ProgressStore::ReadInt(keys::kSetConsent, 0)));
+}
+
+void ConsentScript::Yes() {
+  Time::SetTimeScale(1.0);
+  SetActive(dialog, false);
+  ProgressStore::WriteInt(keys::kShowConsent, 1);
+  ProgressStore::WriteInt(keys::kSetConsent, 1);
+  Answer("Consent: Yes pressed Consent Given ");
+}
+
+void ConsentScript::No() {
+  Time::SetTimeScale(1.0);
+  SetActive(dialog, false);
+  ProgressStore::WriteInt(keys::kShowConsent, 1);
+  ProgressStore::WriteInt(keys::kSetConsent, 0);
+  Answer("Consent: No pressed Consent Given ");
+}
+
+void ConsentScript::Decline() {
+  Time::SetTimeScale(1.0);
+  SetActive(dialog, false);
+  ProgressStore::WriteInt(keys::kSetConsent, 0);
+  Answer("Consent: Decline pressed Consent Given ");
+}
+
+void ConsentScript::openPrivacyPolicy() {
+  ProgressStore::WriteInt(keys::kShowConsent, 1);
+  Application::OpenURL(PrivacyPolicy);
+}
+
+void ConsentScript::OnApplicationQuit() {
+  if (ProgressStore::ReadInt(keys::kComingFromOtherScene, 0) == 1)
+    ProgressStore::WriteInt(keys::kComingFromOtherScene, 0);
+}
+
+void ConsentScript::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, PrivacyPolicy);
+  SP_FIELD(v, dialog);
+}
+
+}  // namespace sp

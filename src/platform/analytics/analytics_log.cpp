@@ -1,0 +1,106 @@
+#include "platform/analytics/analytics_log.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace sp {
+
+std::string AnalyticsSessionId(unsigned long long seed) {
+  // splitmix64: neighbouring seeds give unrelated ids.
+  std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(z));
+  return buf;
+}
+
+std::string JsonEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char ch : text) {
+    auto u = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (u < 0x20) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04x", u);
+          out += esc;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+AnalyticsLog::AnalyticsLog(Engine& engine, std::string fileName)
+    : engine_(engine), fileName_(std::move(fileName)), session_(AnalyticsSessionId(engine.seed)) {}
+
+std::string AnalyticsLog::ToJsonLine(const AnalyticsEvent& e) const {
+  auto quoted = [](const std::optional<std::string>& s) {
+    return s ? "\"" + JsonEscape(*s) + "\"" : std::string("null");
+  };
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3f", e.time);
+  return std::string("{\"t\":") + time + ",\"session\":\"" + session_ + "\",\"name\":\"" +
+         JsonEscape(e.name) + "\",\"param\":" + quoted(e.param) + ",\"value\":" + quoted(e.value) +
+         "}";
+}
+
+void AnalyticsLog::OpenFor(const std::string& directory) {
+  openedDirectory_ = directory;
+  opened_ = true;
+  file_.close();
+  path_.clear();
+  if (directory.empty()) return;
+  std::filesystem::path p = std::filesystem::path(directory) / fileName_;
+  file_.open(p, std::ios::out | std::ios::app | std::ios::binary);
+  if (!file_) {
+    Log::Error("analytics", "cannot open " + p.string() + " for writing; events stay in memory");
+    return;
+  }
+  path_ = p.string();
+}
+
+void AnalyticsLog::Append(std::string_view name, std::optional<std::string_view> param,
+                          std::optional<std::string_view> value) {
+  AnalyticsEvent e;
+  e.time = TicksToSeconds(engine_.realTicks());
+  e.name = std::string(name);
+  if (param) e.param = std::string(*param);
+  if (value) e.value = std::string(*value);
+  // The data folder may be set after the service was made (the runner sets it from its options).
+  if (!opened_ || openedDirectory_ != engine_.dataDirectory) OpenFor(engine_.dataDirectory);
+  if (!path_.empty()) {
+    file_ << ToJsonLine(e) << '\n';
+    file_.flush();
+    if (!file_) {
+      Log::Error("analytics", "writing " + path_ + " failed; later events stay in memory");
+      file_.close();
+      path_.clear();
+    }
+  }
+  events_.push_back(std::move(e));
+}
+
+}  // namespace sp
