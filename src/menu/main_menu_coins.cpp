@@ -1,0 +1,61 @@
+// Rewarded coins and the coin displays.
+#include "menu/main_menu_controller.h"
+#include "platform/engine/log.h"
+#include "services/ads_manager.h"
+#include "services/analytics_events.h"
+#include "state/progress_store.h"
+
+namespace sp {
+namespace {
+
+constexpr int kVideoReward = 1000;
+
+}  // namespace
+
+void MainMenuController::ShowRewardedAd() {
+  AdsManager* ads = AdsManager::Get();
+  // Without an ad service there is no video to offer: the player sees the no-video popup.
+  if (ads != nullptr && ads->IsRewardedReady()) {
+    ads->CallRewardedAd(this);
+    TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kWatchVideo);
+    SetActive(addpanel, true);
+    TogglePanel(addanim);
+  } else {
+    SetActive(video_popup, true);
+    TogglePanel(addanim);
+    TrackEvent(events::kMainMenuEvents, events::kAllCoins2xClicked, events::kAdFailed);
+  }
+}
+
+void MainMenuController::RwardedComplete() { StartCoroutine(GiveReward()); }
+
+Routine MainMenuController::GiveReward() {
+  ProgressStore::AddInt(keys::kCoins, kVideoReward);
+  UpdateCoins();
+  Log::Info("reward SuccessFull ");
+  co_await Wait(0.15);
+}
+
+void MainMenuController::adopen() {
+  SetActive(addpanel, true);
+  TogglePanel(addanim);
+}
+
+void MainMenuController::adclose() {
+  TogglePanel(addanim);
+  StartCoroutine(addelay());
+}
+
+Routine MainMenuController::addelay() {
+  co_await Wait(0.7);
+  SetActive(addpanel, false);
+}
+
+void MainMenuController::UpdateCoins() {
+  for (const Ref<Text>& display : coinText)
+    if (Text* text = display.get())
+      text->text = std::to_string(ProgressStore::ReadInt(keys::kCoins, 0));
+  TotalCoins = ProgressStore::ReadInt(keys::kCoins, 0);
+}
+
+}  // namespace sp

@@ -1,0 +1,198 @@
+// The car showroom: browsing, the stat bars, buying and equipping a car.
+#include <algorithm>
+#include <array>
+
+#include "menu/main_menu_controller.h"
+#include "platform/engine/log.h"
+#include "services/ads_manager.h"
+#include "services/analytics_events.h"
+#include "state/progress_store.h"
+#include "state/sound_manager.h"
+
+namespace sp {
+namespace {
+
+// The full length of each stat bar for the six showroom cars, by car number.
+struct StatRow {
+  float topspeed, engine, acceleration, grip, brake;
+};
+constexpr std::array<StatRow, 6> kStatTable{{
+    {0.15f, 0.25f, 0.45f, 0.2f, 0.25f},
+    {0.25f, 0.4f, 0.35f, 0.3f, 0.25f},
+    {0.35f, 0.5f, 0.85f, 0.36f, 0.65f},
+    {0.55f, 0.75f, 0.35f, 0.46f, 0.4f},
+    {0.65f, 0.85f, 0.55f, 0.5f, 0.55f},
+    {0.85f, 0.85f, 0.75f, 0.95f, 0.85f},
+}};
+
+void SetEntry(std::vector<float>& table, std::size_t i, float value) {
+  if (table.size() <= i) table.resize(i + 1, 0.0f);
+  table[i] = value;
+}
+
+float EntryOr0(const std::vector<float>& table, int i) {
+  return i >= 0 && i < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(i)] : 0.0f;
+}
+
+void SetFill(const Ref<GameObject>& bar, float amount) {
+  if (GameObject* o = bar.get())
+    if (auto* image = o->GetComponent<Image>()) image->fillAmount = amount;
+}
+
+}  // namespace
+
+void MainMenuController::FillStatTables() {
+  for (std::size_t i = 0; i < kStatTable.size(); ++i) {
+    SetEntry(topspeedfill, i, kStatTable[i].topspeed);
+    SetEntry(enginefill, i, kStatTable[i].engine);
+    SetEntry(accelerationfill, i, kStatTable[i].acceleration);
+    SetEntry(gripfill, i, kStatTable[i].grip);
+    SetEntry(brakefill, i, kStatTable[i].brake);
+  }
+}
+
+void MainMenuController::WritePriceLabels() {
+  for (std::size_t i = 0; i < carPrices.size(); ++i) {
+    GameObject* label = i < price.size() ? price[i].get() : nullptr;
+    Text* text = label != nullptr ? label->GetComponent<Text>() : nullptr;
+    if (text == nullptr) {
+      Log::Error("menu", "car " + std::to_string(i) + " has a price but no price label");
+      continue;
+    }
+    text->text = std::to_string(carPrices[i]);
+  }
+}
+
+void MainMenuController::ShowCarAtPoint(int carNo) {
+  if (carNo < 0 || carNo >= static_cast<int>(cars.size())) return;
+  GameObject& car = *cars[static_cast<std::size_t>(carNo)];
+  car.transform().SetPosition(carPoint->transform().position());
+  car.SetActive(true);
+}
+
+void MainMenuController::checkCar() {
+  for (const Ref<GameObject>& car : cars) SetActive(car, false);
+  ShowCarAtPoint(currentCar);
+  startMeterLerp();
+}
+
+void MainMenuController::left() {
+  if (currentCar > 0) {
+    for (const Ref<GameObject>& car : cars) SetActive(car, false);
+    --currentCar;
+    checkCarButtonMode();
+    ShowCarAtPoint(currentCar);
+    startMeterLerp();
+  }
+  SoundManager::Click();
+}
+
+void MainMenuController::right() {
+  if (currentCar < static_cast<int>(cars.size()) - 1) {
+    for (const Ref<GameObject>& car : cars) SetActive(car, false);
+    ++currentCar;
+    checkCarButtonMode();
+    ShowCarAtPoint(currentCar);
+    startMeterLerp();
+  }
+  SoundManager::Click();
+}
+
+void MainMenuController::checkCarButtonMode() {
+  Image* look = buyButtonCar->gameObject().GetComponent<Image>();
+  auto show = [&](const std::string& sprite) {
+    if (look != nullptr) look->sprite = sprite;
+  };
+  if (checkIfCarBought(currentCar) || currentCar == 0) {
+    show(select);
+    if (Image* tag = prices.get()) tag->gameObject().SetActive(false);
+  } else {
+    if (Image* tag = prices.get()) tag->gameObject().SetActive(true);
+    for (const Ref<GameObject>& label : price) SetActive(label, false);
+    if (currentCar < static_cast<int>(price.size()))
+      SetActive(price[static_cast<std::size_t>(currentCar)], true);
+    show(Buy);
+  }
+  if (ProgressStore::ReadInt(keys::kCarNo, 0) == currentCar) show(selected);
+}
+
+bool MainMenuController::checkIfCarBought(int carNo) const {
+  // One character per owned car, so only cars 0 to 9 can ever match.
+  const std::string owned = ProgressStore::ReadText(keys::kBought, "");
+  const std::string wanted = std::to_string(carNo);
+  return std::any_of(owned.begin(), owned.end(),
+                     [&](char c) { return std::string(1, c) == wanted; });
+}
+
+void MainMenuController::EquipCar() {
+  if (checkIfCarBought(currentCar)) {
+    StartCoroutine(carselected());
+    ProgressStore::WriteInt(keys::kCarNo, currentCar);
+  } else if (currentCar < 0 || currentCar >= static_cast<int>(carPrices.size())) {
+    Log::Error("menu", "car " + std::to_string(currentCar) + " has no price; it cannot be bought");
+  } else {
+    const int carPrice = carPrices[static_cast<std::size_t>(currentCar)];
+    if (ProgressStore::ReadInt(keys::kCoins, 0) < carPrice) {
+      StartCoroutine(WaitForNoCoins());
+    } else {
+      ProgressStore::WriteText(
+          keys::kBought, ProgressStore::ReadText(keys::kBought, "") + std::to_string(currentCar));
+      TotalCoins -= carPrice;
+      ProgressStore::WriteInt(keys::kCoins, TotalCoins);
+      StartCoroutine(carselected());
+      // Runs before "CarNo" is written, so a fresh purchase shows `select`, not `selected`.
+      checkCarButtonMode();
+      ProgressStore::WriteInt(keys::kCarNo, currentCar);
+      TrackCustomEvent(events::kCarSelected);
+    }
+  }
+  SoundManager::Click();
+  UpdateCoins();
+}
+
+Routine MainMenuController::WaitForNoCoins() {
+  SetActive(noCoinsPopUp, true);
+  co_await WaitRealtime(3);
+}
+
+Routine MainMenuController::carselected() {
+  TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kCarSelect);
+  TogglePanel(fadepanel);
+  co_await Wait(1);
+
+  TogglePanel(fadepanel);
+  SetActive(loading, true);
+  SetActive(CarSelect, false);
+  ToggleMenuButtonPanels();
+  co_await Wait(0.3);
+
+  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::SelectionScene);
+  co_await Wait(1.5);
+
+  TogglePanel(fadepanel);
+  co_await Wait(0.3);
+
+  TogglePanel(fadepanel);
+  SetActive(levelSelect, true);
+  SetActive(cam, false);
+  SetActive(loading, false);
+}
+
+void MainMenuController::startMeterLerp() {
+  meterLerp = true;
+  currentTime = 0;
+}
+
+void MainMenuController::MeterStep() {
+  currentTime += static_cast<float>(Time::deltaTime());
+  percentageCompleted = currentTime;
+  const float grown = std::min(1.0f, percentageCompleted);
+  SetFill(topspeed, EntryOr0(topspeedfill, currentCar) * grown);
+  SetFill(engine, EntryOr0(enginefill, currentCar) * grown);
+  SetFill(acceleration, EntryOr0(accelerationfill, currentCar) * grown);
+  SetFill(grip, EntryOr0(gripfill, currentCar) * grown);
+  SetFill(brake, EntryOr0(brakefill, currentCar) * grown);
+  if (percentageCompleted >= 1) meterLerp = false;
+}
+
+}  // namespace sp
