@@ -36,6 +36,11 @@ class AdsManager final : public Component, public IRewardedVideoListener {
   void CallInterstitialAd(AdPlacement placement);
   void CallBannerAd(AdPlacement placement);
   void AnalyticsCall();
+  // Whether the ad SDK has a rewarded video ready for `onReward` (the menu asks before it offers
+  // the coins video).
+  [[nodiscard]] bool IsRewardedReady() const {
+    return network().IsRewardedVideoAvailable(static_cast<int>(AdPlacement::onReward));
+  }
 
   // Unused listener side (it is a listener only so tools can treat every service alike).
   void RewardedVideoComplete() override {}
