@@ -1,8 +1,389 @@
+// The gameplay scene "CarParking": the level run, the chase camera, the sound manager and the
+// whole HUD with its result, pause, settings and rating panels.
+#include <functional>
+#include <string>
+
+#include "content/cars.h"
+#include "content/course_loader.h"
 #include "content/scenes.h"
+#include "content/ui_builder.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/hint_tweens.h"
+#include "gameplay/stars_panel.h"
+#include "gameplay/ui_controller.h"
+#include "platform/engine/audio_source.h"
+#include "platform/engine/camera.h"
+#include "platform/tween/panel_tween.h"
+#include "platform/vehicle/vehicle_camera.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
+#include "state/sound_manager.h"
 
 namespace sp {
+namespace {
 
-// Filled in by the gameplay scene's content.
-void BuildGameplayScene(Engine& engine) { engine.CreateObject("Gameplay"); }
+// Scene settings.
+constexpr int kLevelsInGame = 18;
+// Ads wait for the player's next button rather than landing on top of the result panel: the
+// player sees the stars and coins first.
+constexpr bool kAdsOnButtonAfterResult = true;
+constexpr const char* kCrossPromotionPage1 = "https://games.stuntpark.example/monster-ramps";
+constexpr const char* kCrossPromotionPage2 = "https://games.stuntpark.example/drift-yard";
+constexpr const char* kStorePage = "https://store.stuntpark.example/app/stuntpark";
+constexpr float kHintPeriod = 1.2f;
+
+const Color kPanelColour{0.05f, 0.07f, 0.12f, 0.88f};
+const Color kGreen{0.2f, 0.7f, 0.3f, 1};
+const Color kRed{0.8f, 0.25f, 0.2f, 1};
+const Color kGrey{0.35f, 0.38f, 0.45f, 1};
+
+using Action = void (UIController::*)();
+
+std::function<void()> Call(UIController& ui, Action action) {
+  return [ref = Ref<UIController>(&ui), action] {
+    if (UIController* u = ref.get()) (u->*action)();
+  };
+}
+
+// A press-and-hold pedal: its press and release shrink and restore it through the HUD.
+Button& Pedal(GameObject& parent, UIController& ui, std::string name, Rect rect, std::string label,
+              Color colour) {
+  Button& b = ui::MakeButton(parent, std::move(name), rect, std::move(label), {}, colour);
+  Ref<UIController> hud(&ui);
+  Ref<GameObject> self(&b.gameObject());
+  b.onDown.push_back([hud, self] {
+    if (UIController* u = hud.get()) u->NewScalingOnButtonsDown(self.get());
+  });
+  b.onUp.push_back([hud, self] {
+    if (UIController* u = hud.get()) u->NewScalingOnButtonsUp(self.get());
+  });
+  return b;
+}
+
+// A button that animates in and out with the pause panel, in real time (the game is frozen).
+PanelTween& PauseTween(GameObject& button, float fromLeft) {
+  PanelTween& tween = button.AddComponent<PanelTween>();
+  tween.closedOffset = {fromLeft, 0};
+  tween.closedScale = 0.7f;
+  tween.closedAlpha = 0;
+  tween.duration = 0.25;
+  tween.ease = PanelTween::Ease::OutBack;
+  tween.unscaledTime = true;
+  tween.endOfClose = PanelTween::EndOfClose::Deactivate;
+  return tween;
+}
+
+GameObject& HintPiece(GameObject& hint, std::string name, Rect rect, std::string sprite,
+                      float closedScale) {
+  Image& img = ui::Picture(hint, std::move(name), rect, std::move(sprite));
+  PanelTween& tween = img.gameObject().AddComponent<PanelTween>();
+  tween.closedScale = closedScale;
+  tween.closedAlpha = 0.2f;
+  tween.duration = 0.5;
+  tween.ease = PanelTween::Ease::InOutQuad;
+  tween.unscaledTime = false;
+  tween.endOfClose = PanelTween::EndOfClose::Nothing;
+  return img.gameObject();
+}
+
+// A first-time hint: a hand and a ripple that pulse over the control they explain.
+GameObject& Hint(GameObject& parent, std::string name, Rect rect, std::string caption) {
+  GameObject& hint = ui::Panel(parent, std::move(name), rect);
+  HIntTweens& tweens = hint.AddComponent<HIntTweens>();
+  tweens.Ripple =
+      &HintPiece(hint, "Ripple", {rect.w / 2 - 60, rect.h / 2 - 60, 120, 120}, "ripple", 0.4f);
+  tweens.hand = &HintPiece(hint, "Hand", {rect.w / 2 - 30, rect.h / 2 - 10, 70, 90}, "hand", 0.85f);
+  tweens.WaitTime = kHintPeriod;
+  ui::Label(hint, "Caption", {-40, -40, rect.w + 80, 36}, std::move(caption), 24);
+  hint.SetActive(false);
+  return hint;
+}
+
+void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls& touch) {
+  GameObject& controls = ui::Panel(canvas, "ControlsPanel", {0, 0, 1280, 720});
+  ui.controlsPanel = &controls;
+
+  // Steering, bottom left: the wheel or the two buttons, as the player chose.
+  DragControl& wheel = controls.CreateChild("SteeringWheel").AddComponent<DragControl>();
+  wheel.rect = {40, 420, 260, 260};
+  ui::Picture(wheel.gameObject(), "WheelRim", {0, 0, 260, 260}, "steering_wheel");
+  ui._goSteeringWheel = &wheel.gameObject();
+  touch.steeringWheel = &wheel;
+  Button& left = ui::MakeButton(controls, "LeftButton", {40, 550, 140, 130}, "<", {}, kGrey);
+  Button& right = ui::MakeButton(controls, "RightButton", {200, 550, 140, 130}, ">", {}, kGrey);
+  ui._goLeftRightButtons = {&left.gameObject(), &right.gameObject()};
+  touch.leftButton = &left;
+  touch.rightButton = &right;
+
+  // Pedals, bottom right.
+  Button& gas = Pedal(controls, ui, "GasPedal", {1140, 470, 110, 210}, "GAS", kGreen);
+  Button& reverse = Pedal(controls, ui, "ReversePedal", {1140, 470, 110, 210}, "REV", kGrey);
+  Button& brake = Pedal(controls, ui, "BrakePedal", {1000, 530, 120, 150}, "BRAKE", kRed);
+  Button& handbrake =
+      Pedal(controls, ui, "HandbrakeButton", {870, 590, 110, 90}, "HAND", {0.75f, 0.5f, 0.1f, 1});
+  ui._trGasButton = &gas.gameObject().transform();
+  ui._trBrakeButton = &brake.gameObject().transform();
+  ui._trHandbrakeButton = &handbrake.gameObject().transform();
+  ui._goAccelerateBtn = &gas.gameObject();
+  ui._goReverseBtn = &reverse.gameObject();
+  touch.gasPedal = &gas;
+  touch.reversePedal = &reverse;
+  touch.brakePedal = &brake;
+  touch.handbrakePedal = &handbrake;
+
+  // The gear switch above the pedals: one face each for drive and reverse.
+  Button& gear = ui::MakeButton(controls, "GearSwitch", {1150, 330, 100, 120}, "",
+                                Call(ui, &UIController::GearChange), kGrey);
+  ui.DriveGearBtn =
+      &ui::Picture(gear.gameObject(), "DriveGear", {10, 10, 80, 100}, "gear_drive", kGreen)
+           .gameObject();
+  ui::Label(*ui.DriveGearBtn.get(), "Label", {0, 0, 80, 100}, "D", 44);
+  ui.ReverseGearBtn =
+      &ui::Picture(gear.gameObject(), "ReverseGear", {10, 10, 80, 100}, "gear_reverse", kRed)
+           .gameObject();
+  ui::Label(*ui.ReverseGearBtn.get(), "Label", {0, 0, 80, 100}, "R", 44);
+
+  // Top right: settings and pause.
+  ui::MakeButton(controls, "SettingsButton", {1080, 16, 80, 70}, "SET",
+                 Call(ui, &UIController::OpenSettingPanel), kGrey);
+  ui::MakeButton(controls, "PauseButton", {1180, 16, 80, 70}, "II",
+                 Call(ui, &UIController::PauseButton), kGrey);
+
+  ui._go_DraggHint = &Hint(controls, "DragHint", {60, 360, 220, 220}, "Drag to steer");
+  ui._go_gearHint = &Hint(controls, "GearHint", {1090, 300, 220, 180}, "Tap to reverse");
+}
+
+void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {
+  GameObject& panel = ui::Panel(canvas, "LevelCompletePanel", {340, 90, 600, 540}, kPanelColour);
+  ui.levelComplete = &panel;
+  ui::Label(panel, "Title", {0, 20, 600, 60}, "LEVEL COMPLETE", 44);
+  const char* names[] = {"Star1", "Star2", "Star3"};
+  Ref<GameObject>* stars[] = {&ui.star1, &ui.star2, &ui.star3};
+  for (int i = 0; i < 3; ++i) {
+    Image& star =
+        ui::Picture(panel, names[i], {135.0f + 120.0f * static_cast<float>(i), 100, 100, 100},
+                    "star_full", {1, 0.85f, 0.2f, 1});
+    star.gameObject().SetActive(false);
+    *stars[i] = &star.gameObject();
+  }
+  ui::Label(panel, "RewardCaption", {0, 225, 600, 36}, "COINS", 26);
+  ui.rewtxt = &ui::Label(panel, "RewardText", {0, 260, 600, 56}, "0", 46, {1, 0.85f, 0.2f, 1});
+  ui::MakeButton(panel, "NextButton", {200, 340, 200, 70}, "NEXT", Call(ui, &UIController::Next),
+                 kGreen);
+  ui::MakeButton(panel, "RestartButton", {40, 440, 160, 64}, "RESTART",
+                 Call(ui, &UIController::Restart));
+  ui::MakeButton(panel, "MenuButton", {220, 440, 160, 64}, "MENU",
+                 Call(ui, &UIController::MainMenu));
+  // The rating prompt is offered on every completion, never forced: the player opens it.
+  Ref<GameObject> rate(&ratePanel);
+  ui::MakeButton(panel, "RateButton", {400, 440, 160, 64}, "RATE US",
+                 [rate] { SetActive(rate, true); }, {0.75f, 0.5f, 0.1f, 1});
+  panel.SetActive(false);
+}
+
+void BuildFailPanel(GameObject& canvas, UIController& ui) {
+  GameObject& panel = ui::Panel(canvas, "LevelFailPanel", {390, 140, 500, 440}, kPanelColour);
+  ui.levelFail = &panel;
+  ui::Label(panel, "Title", {0, 30, 500, 60}, "LEVEL FAILED", 44, {1, 0.4f, 0.35f, 1});
+  Button& revive = ui::MakeButton(panel, "ReviveButton", {150, 130, 200, 70}, "REVIVE",
+                                  Call(ui, &UIController::Revive), kGreen);
+  revive.gameObject().SetActive(false);
+  ui.ReviveButton = &revive.gameObject();
+  ui::MakeButton(panel, "FailRestartButton", {60, 300, 170, 70}, "RESTART",
+                 Call(ui, &UIController::Restart));
+  ui::MakeButton(panel, "FailMenuButton", {270, 300, 170, 70}, "MENU",
+                 Call(ui, &UIController::MainMenu));
+  panel.SetActive(false);
+}
+
+void BuildPausePanel(GameObject& canvas, UIController& ui) {
+  GameObject& panel = ui::Panel(canvas, "PausePanel", {440, 120, 400, 480}, kPanelColour);
+  ui.pausePanel = &panel;
+  ui::Label(panel, "Title", {0, 20, 400, 60}, "PAUSED", 44);
+  Button& resume = ui::MakeButton(panel, "PauseResumeButton", {80, 120, 240, 70}, "RESUME",
+                                  Call(ui, &UIController::Resume), kGreen);
+  Button& restart = ui::MakeButton(panel, "PauseRestartButton", {80, 220, 240, 70}, "RESTART",
+                                   Call(ui, &UIController::Restart));
+  Button& menu = ui::MakeButton(panel, "PauseMenuButton", {80, 320, 240, 70}, "MENU",
+                                Call(ui, &UIController::MainMenu));
+  PauseTween(resume.gameObject(), -300);
+  PauseTween(restart.gameObject(), -300);
+  PauseTween(menu.gameObject(), -300);
+  ui.Resumebutton = &resume.gameObject();
+  ui.Restartbutton = &restart.gameObject();
+  ui.Mainmenubutton = &menu.gameObject();
+  panel.SetActive(false);
+}
+
+void BuildSettingsPanel(GameObject& canvas, UIController& ui) {
+  GameObject& panel = ui::Panel(canvas, "SettingsPanel", {340, 80, 600, 560}, kPanelColour);
+  ui.settingPanel = &panel;
+  ui::Label(panel, "Title", {0, 16, 600, 56}, "SETTINGS", 42);
+  Ref<UIController> hud(&ui);
+  ui.bgSound =
+      &ui::MakeToggle(panel, "MusicToggle", {60, 100, 220, 64}, "MUSIC", true, [hud](bool) {
+        if (UIController* u = hud.get()) u->bGToggle();
+      });
+  ui.sfxSound =
+      &ui::MakeToggle(panel, "EffectsToggle", {320, 100, 220, 64}, "EFFECTS", true, [hud](bool) {
+        if (UIController* u = hud.get()) u->sfxToggle();
+      });
+  ui::Label(panel, "SteeringCaption", {0, 190, 600, 36}, "STEERING", 28);
+  Button& wheel = ui::MakeButton(panel, "WheelChoiceButton", {60, 235, 220, 80}, "WHEEL",
+                                 Call(ui, &UIController::SelectSteerSteerType), kGrey);
+  Button& buttons = ui::MakeButton(panel, "ButtonsChoiceButton", {320, 235, 220, 80}, "BUTTONS",
+                                   Call(ui, &UIController::SelelctButtonSteerType), kGrey);
+  ui.SteerSelectedImage =
+      &ui::Picture(wheel.gameObject(), "WheelSelected", {180, 4, 34, 34}, "tick", kGreen)
+           .gameObject();
+  ui.ButtonsSelectedImage =
+      &ui::Picture(buttons.gameObject(), "ButtonsSelected", {180, 4, 34, 34}, "tick", kGreen)
+           .gameObject();
+  ui::Label(panel, "MoreGamesCaption", {0, 340, 600, 36}, "MORE GAMES", 28);
+  ui::MakeButton(panel, "CrossPromo1Button", {60, 385, 220, 70}, "MONSTER RAMPS",
+                 Call(ui, &UIController::OpenCrossPromotion1), {0.45f, 0.3f, 0.7f, 1});
+  ui::MakeButton(panel, "CrossPromo2Button", {320, 385, 220, 70}, "DRIFT YARD",
+                 Call(ui, &UIController::OpenCrossPromotion2), {0.45f, 0.3f, 0.7f, 1});
+  ui::MakeButton(panel, "CloseSettingsButton", {200, 475, 200, 64}, "CLOSE",
+                 Call(ui, &UIController::CloseSettingPanel), kGreen);
+  panel.SetActive(false);
+}
+
+// The rating prompt (its parent panel closes after a tap) and its two follow-ups.
+GameObject& BuildRatingPrompt(GameObject& canvas) {
+  GameObject& thanks = ui::Panel(canvas, "ThanksPanel", {390, 200, 500, 320}, kPanelColour);
+  ui::Label(thanks, "Text", {20, 30, 460, 90}, "Thank you! Would you rate us in the store?", 28);
+  ui::MakeButton(
+      thanks, "RateStoreButton", {60, 200, 180, 70}, "RATE",
+      [] { Application::OpenURL(kStorePage); }, kGreen);
+  Ref<GameObject> thanksRef(&thanks);
+  ui::MakeButton(thanks, "CloseThanksButton", {260, 200, 180, 70}, "LATER",
+                 [thanksRef] { SetActive(thanksRef, false); });
+  thanks.SetActive(false);
+
+  GameObject& improve = ui::Panel(canvas, "ImprovePanel", {390, 200, 500, 320}, kPanelColour);
+  ui::Label(improve, "Text", {20, 30, 460, 120},
+            "Thanks! Tell us what to improve: we read every message.", 28);
+  Ref<GameObject> improveRef(&improve);
+  ui::MakeButton(
+      improve, "CloseImproveButton", {160, 200, 180, 70}, "OK",
+      [improveRef] { SetActive(improveRef, false); }, kGreen);
+  improve.SetActive(false);
+
+  GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 180, 600, 300}, kPanelColour);
+  ui::Label(panel, "Title", {0, 24, 600, 50}, "ENJOYING STUNTPARK?", 36);
+  GameObject& prompt = ui::Panel(panel, "RatePrompt", {50, 110, 500, 110});
+  StarsPanel& stars = prompt.AddComponent<StarsPanel>();
+  stars.starEmptyImage = "star_empty";
+  stars.feedBack = &thanks;
+  stars.valuableFeedBack = &improve;
+  Ref<StarsPanel> starsRef(&stars);
+  for (int i = 0; i < 5; ++i) {
+    Button& star =
+        ui::MakeButton(prompt, "RateStar" + std::to_string(i + 1),
+                       {10.0f + 100.0f * static_cast<float>(i), 10, 90, 90}, "", [starsRef, i] {
+                         if (StarsPanel* s = starsRef.get()) s->starClicked(i);
+                       });
+    Image* look = star.gameObject().GetComponent<Image>();
+    look->sprite = "star_full";
+    look->color = {1, 0.85f, 0.2f, 1};
+    stars.totalStars.emplace_back(look);
+  }
+  panel.SetActive(false);
+  return panel;
+}
+
+void BuildHud(Engine& engine, GameManager& gm) {
+  GameObject& canvas = ui::Canvas(engine, "HUD");
+  UIController& ui = canvas.AddComponent<UIController>();
+  VehicleTouchControls& touch = canvas.AddComponent<VehicleTouchControls>();
+  AudioSource& starSound = canvas.AddComponent<AudioSource>();
+  starSound.clip = "star";
+  ui.gm = &gm;
+  ui.touchControls = &touch;
+  ui.audioplay = &starSound;
+  ui.i_TotalLevelsInGame = kLevelsInGame;
+  ui._bAdsOnButtonAfterCompleteFail = kAdsOnButtonAfterResult;
+  ui.isTimer = true;
+  ui.crossPromotionPage1 = kCrossPromotionPage1;
+  ui.crossPromotionPage2 = kCrossPromotionPage2;
+
+  // Level label and clock stay on screen above every panel of the run.
+  GameObject& top = ui::Panel(canvas, "TopBar", {440, 8, 400, 96});
+  ui._txtLevelNo = &ui::Label(top, "LevelLabel", {0, 0, 400, 48}, "LEVEL : ", 34);
+  ui.timertext = &ui::Label(top, "Clock", {0, 50, 400, 40}, "00:00:00", 28);
+
+  BuildDrivingHud(canvas, ui, touch);
+
+  // The tip card shown on the trickier courses; the player dismisses it.
+  GameObject& can = ui::Panel(canvas, "Can", {20, 110, 360, 120}, kPanelColour);
+  ui::Label(can, "Text", {10, 10, 300, 100}, "Tricky course: take it slow and use the brake!", 24);
+  ui::MakeButton(can, "CanCloseButton", {314, 6, 40, 40}, "X", [ref = Ref<GameManager>(&gm)] {
+    if (GameManager* g = ref.get()) g->disable();
+  });
+  can.SetActive(false);
+  gm.can = &can;
+
+  GameObject& ratePanel = BuildRatingPrompt(canvas);
+  BuildCompletePanel(canvas, ui, ratePanel);
+  BuildFailPanel(canvas, ui);
+  BuildPausePanel(canvas, ui);
+  BuildSettingsPanel(canvas, ui);
+  // The rating prompt opens over the completion panel.
+  ratePanel.GetComponent<Image>()->layer = 2;
+  for (const char* name : {"ThanksPanel", "ImprovePanel"})
+    for (auto& child : canvas.children())
+      if (child->name() == name) child->GetComponent<Image>()->layer = 3;
+
+  GameObject& loading = ui::Panel(canvas, "Loading", {0, 0, 1280, 720}, {0, 0, 0, 0.92f});
+  loading.GetComponent<Image>()->layer = 10;
+  ui::Label(loading, "Text", {440, 330, 400, 60}, "LOADING...", 40);
+  loading.SetActive(false);
+  ui.loading = &loading;
+}
+
+void BuildSoundManager(Engine& engine) {
+  GameObject& root = engine.CreateObject("SoundManager");
+  SoundManager& sound = root.AddComponent<SoundManager>();
+  GameObject& music = root.CreateChild("Music");
+  AudioSource& musicSource = music.AddComponent<AudioSource>();
+  musicSource.clip = "music";
+  musicSource.loop = true;
+  musicSource.volume = 0.5f;
+  GameObject& effects = root.CreateChild("Effects");
+  GameObject& click = effects.CreateChild("Click");
+  click.AddComponent<AudioSource>().clip = "click";
+  GameObject& impact = effects.CreateChild("Impact");
+  impact.AddComponent<AudioSource>().clip = "impact";
+  sound.bfxSound = &music;
+  sound.clickSound = &click;
+  sound.sfxSound = &effects;
+  sound.carImpact = &impact;
+}
+
+}  // namespace
+
+void BuildGameplayScene(Engine& engine) {
+  // First object of the scene, so its Awake spawns the run before anything else wakes.
+  GameObject& managerObject = engine.CreateObject("GameManager");
+  GameManager& gm = managerObject.AddComponent<GameManager>();
+  gm.playerCars = PlayerCarPrefabs();
+  const CourseSet& courses = ShippedCourses();
+  gm.levels = courses.prefabs;
+  // Each course names its own start; the one spawn point is moved there when the level loads.
+  for (const CourseInfo& info : courses.infos) {
+    gm.courseSpawnPositions.push_back(info.spawnPosition);
+    gm.courseSpawnRotations.push_back(info.spawnRotation);
+  }
+
+  GameObject& spawn = engine.CreateObject("SpawnPos");
+  gm.SpawnPos = &spawn.transform();
+
+  GameObject& cameraObject = engine.CreateObject("ChaseCamera");
+  cameraObject.AddComponent<Camera>().fieldOfView = 60;
+  gm.chaseCamera = &cameraObject.AddComponent<VehicleCamera>();
+
+  BuildSoundManager(engine);
+  BuildHud(engine, gm);
+}
 
 }  // namespace sp
