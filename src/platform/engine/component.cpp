@@ -23,7 +23,77 @@ Routine InvokeRepeatingRoutine(std::function<void()> fn, Ticks delay, Ticks peri
   }
 }
 
+// Size classes of 16 bytes up to 512; slabs of 64 KiB are kept for reuse and never returned.
+// Sanitizer builds use the ordinary heap so that use-after-free stays visible.
+class ComponentPool {
+ public:
+  static constexpr std::size_t kGranule = 16;
+  static constexpr std::size_t kMaxPooled = 512;
+  static constexpr std::size_t kSlab = 64 * 1024;
+
+  static void* Allocate(std::size_t size) {
+    if (!Enabled() || size > kMaxPooled) return ::operator new(size);
+    std::size_t cls = (size + kGranule - 1) / kGranule;
+    Free*& head = Lists()[cls];
+    if (head == nullptr) Refill(cls);
+    Free* f = head;
+    head = f->next;
+    return f;
+  }
+  static void Release(void* p, std::size_t size) noexcept {
+    if (p == nullptr) return;
+    if (!Enabled() || size > kMaxPooled) {
+      ::operator delete(p);
+      return;
+    }
+    std::size_t cls = (size + kGranule - 1) / kGranule;
+    auto* f = static_cast<Free*>(p);
+    f->next = Lists()[cls];
+    Lists()[cls] = f;
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static bool Enabled() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+  }
+  static Free** Lists() {
+    static Free* lists[kMaxPooled / kGranule + 1] = {};
+    return lists;
+  }
+  static void Refill(std::size_t cls) {
+    std::size_t bytes = cls * kGranule;
+    auto* slab = static_cast<char*>(::operator new(kSlab));
+    // Hand out in address order: the first allocation gets the lowest address.
+    Free* head = nullptr;
+    for (std::size_t off = (kSlab / bytes) * bytes; off >= bytes; off -= bytes) {
+      auto* f = reinterpret_cast<Free*>(slab + off - bytes);
+      f->next = head;
+      head = f;
+    }
+    Lists()[cls] = head;
+  }
+};
+
 }  // namespace
+
+void* Component::operator new(std::size_t size) { return ComponentPool::Allocate(size); }
+
+void Component::operator delete(void* p, std::size_t size) noexcept {
+  ComponentPool::Release(p, size);
+}
 
 Component::~Component() = default;
 
@@ -37,12 +107,8 @@ void Component::SetEnabled(bool on) {
 
 void Component::StartCoroutine(Routine routine) {
   if (destroyed_ || owner_ == nullptr) return;
-  Scheduler& scheduler = owner_->engine().scheduler();
-  if (routines_.size() >= 16) {
-    std::erase_if(routines_, [&](RoutineId id) { return !scheduler.IsRunning(id); });
-  }
-  RoutineId id = scheduler.Start(this, std::move(routine));
-  if (scheduler.IsRunning(id)) routines_.push_back(id);
+  hasRoutines_ = true;
+  owner_->engine().scheduler().Start(this, std::move(routine));
 }
 
 void Component::Invoke(std::function<void()> fn, double delaySeconds) {
@@ -56,11 +122,8 @@ void Component::InvokeRepeating(std::function<void()> fn, double delaySeconds,
 }
 
 void Component::StopAllCoroutines() {
-  if (owner_ == nullptr) return;
-  Scheduler& scheduler = owner_->engine().scheduler();
-  auto ids = std::move(routines_);
-  routines_.clear();
-  for (RoutineId id : ids) scheduler.Stop(id);
+  if (owner_ == nullptr || !hasRoutines_) return;
+  owner_->engine().scheduler().StopOwnedBy(this);
 }
 
 void Component::Inspect(FieldVisitor& /*visitor*/) {}

@@ -54,6 +54,10 @@ class Component : public Object {
   Component() = default;
   ~Component() override;
 
+  // Components of one size come from one pool, so the per-frame walk reads memory in order.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+
   [[nodiscard]] virtual const char* ClassName() const = 0;
 
   [[nodiscard]] GameObject& gameObject() const { return *owner_; }
@@ -80,8 +84,10 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void FixedUpdate() {}
+  // The base versions tell the engine that the class has no such hook, and the engine stops
+  // calling it (so the per-frame walks only visit components that do something).
+  virtual void Update() { noUpdate_ = true; }
+  virtual void FixedUpdate() { noFixedUpdate_ = true; }
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -101,8 +107,11 @@ class Component : public Object {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
-  std::int32_t tickIndex_ = -1;  // slot in the engine's per-frame list, -1 when not in it
-  std::vector<RoutineId> routines_;
+  bool noUpdate_ = false;
+  bool noFixedUpdate_ = false;
+  std::int32_t tickIndex_ = -1;   // slot in the engine's per-frame list, -1 when not in it
+  std::int32_t fixedIndex_ = -1;  // slot in the engine's fixed-step list
+  bool hasRoutines_ = false;      // it started a sequence at some time (the scheduler knows which)
 
  protected:
   // Components without an every-frame or fixed-step hook clear this, so the engine's per-frame

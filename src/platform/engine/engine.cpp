@@ -115,28 +115,43 @@ void Engine::AwakenSubtree(GameObject& root) {
 }
 
 void Engine::AddTick(Component& c) {
-  if (!c.receivesUpdates_ || c.tickIndex_ >= 0) return;
-  c.tickIndex_ = static_cast<std::int32_t>(ticking_.size());
-  ticking_.push_back(&c);
+  if (!c.receivesUpdates_) return;
+  if (c.tickIndex_ < 0 && !c.noUpdate_) {
+    c.tickIndex_ = static_cast<std::int32_t>(ticking_.size());
+    ticking_.push_back(&c);
+  }
+  if (c.fixedIndex_ < 0 && !c.noFixedUpdate_) {
+    c.fixedIndex_ = static_cast<std::int32_t>(fixedTicking_.size());
+    fixedTicking_.push_back(&c);
+  }
 }
 
 void Engine::RemoveTick(Component& c) {
-  if (c.tickIndex_ < 0) return;
-  ticking_[static_cast<std::size_t>(c.tickIndex_)] = nullptr;
-  c.tickIndex_ = -1;
-  ticksHaveHoles_ = true;
+  if (c.tickIndex_ >= 0) {
+    ticking_[static_cast<std::size_t>(c.tickIndex_)] = nullptr;
+    c.tickIndex_ = -1;
+    ticksHaveHoles_ = true;
+  }
+  if (c.fixedIndex_ >= 0) {
+    fixedTicking_[static_cast<std::size_t>(c.fixedIndex_)] = nullptr;
+    c.fixedIndex_ = -1;
+    fixedHaveHoles_ = true;
+  }
 }
 
 void Engine::CompactTicks() {
-  if (!ticksHaveHoles_) return;
-  ticksHaveHoles_ = false;
-  std::size_t out = 0;
-  for (Component* c : ticking_) {
-    if (c == nullptr) continue;
-    c->tickIndex_ = static_cast<std::int32_t>(out);
-    ticking_[out++] = c;
-  }
-  ticking_.resize(out);
+  auto compact = [](std::vector<Component*>& list, std::int32_t Component::*index) {
+    std::size_t out = 0;
+    for (Component* c : list) {
+      if (c == nullptr) continue;
+      c->*index = static_cast<std::int32_t>(out);
+      list[out++] = c;
+    }
+    list.resize(out);
+  };
+  if (ticksHaveHoles_) compact(ticking_, &Component::tickIndex_);
+  if (fixedHaveHoles_) compact(fixedTicking_, &Component::fixedIndex_);
+  ticksHaveHoles_ = fixedHaveHoles_ = false;
 }
 
 void Engine::KillSubtree(GameObject& object) {
@@ -379,16 +394,32 @@ void Engine::RunFrame(Ticks realDelta) {
     fixedAccumulator_ -= kFixedStep;
     ++steps;
     inFixedStep_ = true;
-    std::size_t n = ticking_.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (Component* c = ticking_[i]) c->FixedUpdate();
+    std::size_t n = fixedTicking_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = fixedTicking_[i];
+      if (c == nullptr) continue;
+      c->FixedUpdate();
+      if (c->noFixedUpdate_ && c->fixedIndex_ >= 0) {
+        fixedTicking_[static_cast<std::size_t>(c->fixedIndex_)] = nullptr;
+        c->fixedIndex_ = -1;
+        fixedHaveHoles_ = true;
+      }
+    }
     for (FixedStepSystem* s : fixedSystems_) s->Step(TicksToSeconds(kFixedStep));
     inFixedStep_ = false;
   }
 
   std::size_t n = ticking_.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (Component* c = ticking_[i]) c->Update();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = ticking_[i];
+    if (c == nullptr) continue;
+    c->Update();
+    if (c->noUpdate_ && c->tickIndex_ >= 0) {
+      ticking_[static_cast<std::size_t>(c->tickIndex_)] = nullptr;
+      c->tickIndex_ = -1;
+      ticksHaveHoles_ = true;
+    }
+  }
   CompactTicks();
 
   scheduler_.ResumeDue(scaledNow_, realNow_, frame_);

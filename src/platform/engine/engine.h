@@ -197,7 +197,9 @@ class Engine {
   Scheduler scheduler_;
   std::vector<std::unique_ptr<GameObject>> roots_;
   std::vector<Component*> ticking_;
+  std::vector<Component*> fixedTicking_;
   bool ticksHaveHoles_ = false;
+  bool fixedHaveHoles_ = false;
   std::vector<Ref<Component>> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::vector<std::function<void()>> inputQueue_;

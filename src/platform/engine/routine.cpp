@@ -93,6 +93,18 @@ void Scheduler::Stop(RoutineId id) {
   }
 }
 
+void Scheduler::StopOwnedBy(const Component* owner) {
+  for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (!s.used || s.owner != owner) continue;
+    if (s.running) {
+      s.cancelled = true;
+    } else {
+      Release(i);
+    }
+  }
+}
+
 bool Scheduler::IsRunning(RoutineId id) const {
   return id.slot < slots_.size() && slots_[id.slot].used &&
          slots_[id.slot].generation == id.generation && !slots_[id.slot].cancelled;

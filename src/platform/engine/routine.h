@@ -95,6 +95,8 @@ class Scheduler {
   // Drops a sequence; one that is running at the moment is dropped when it next waits.
   void Stop(RoutineId id);
   [[nodiscard]] bool IsRunning(RoutineId id) const;
+  // Drops every sequence started on `owner`.
+  void StopOwnedBy(const Component* owner);
 
   // Resumes every sequence whose wait has elapsed, in the order the waits were begun. A wait
   // begun in this frame resumes in a later frame at the earliest.
