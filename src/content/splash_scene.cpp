@@ -1,8 +1,118 @@
 #include "content/scenes.h"
+#include "content/ui_builder.h"
+#include "launch/consent_script.h"
+#include "launch/local_notification.h"
+#include "launch/mobilenotify.h"
+#include "launch/splash.h"
+#include "platform/tween/panel_tween.h"
+#include "services/ads_manager.h"
 
 namespace sp {
 
-// Filled in by the splash scene's content.
-void BuildSplashScene(Engine& engine) { engine.CreateObject("Splash"); }
+namespace {
+
+// Our privacy-policy page, opened from the consent dialog.
+constexpr const char* kPrivacyPolicyUrl = "https://stuntpark.example/privacy";
+
+constexpr Color kBackdrop{0.05f, 0.07f, 0.12f, 1};
+constexpr Color kDialogBack{0.1f, 0.12f, 0.2f, 0.97f};
+constexpr Color kYesColour{0.15f, 0.6f, 0.3f, 1};
+constexpr Color kNoColour{0.55f, 0.2f, 0.2f, 1};
+constexpr Color kQuietColour{0.3f, 0.3f, 0.38f, 1};
+
+void BuildConsentDialog(GameObject& canvas, splash& gate) {
+  // Inactive until the splash brings it up; activating it starts the consent component.
+  GameObject& consent = ui::Panel(canvas, "Consent", {0, 0, 1280, 720});
+  consent.SetActive(false);
+  auto& script = consent.AddComponent<ConsentScript>();
+  script.PrivacyPolicy = kPrivacyPolicyUrl;
+
+  // Hidden as authored: the consent component shows it when the question is due, and a start
+  // that skips the show/hide step must not put up a dialog that was already answered.
+  GameObject& dialog = ui::Panel(consent, "dialog", {240, 110, 800, 500}, kDialogBack);
+  dialog.SetActive(false);
+  script.dialog = &dialog;
+  ui::Label(dialog, "ConsentTitle", {40, 24, 720, 60}, "Your data, your choice", 40);
+  ui::Label(dialog, "ConsentText", {40, 100, 720, 190},
+            "Stunt Park uses your device's advertising and usage data to show ads that suit "
+            "you and to learn which levels are too hard. You can play either way.",
+            24);
+  ConsentScript* s = &script;
+  ui::MakeButton(
+      dialog, "Yes", {40, 320, 220, 80}, "Yes", [s] { s->Yes(); }, kYesColour);
+  ui::MakeButton(
+      dialog, "No", {290, 320, 220, 80}, "No", [s] { s->No(); }, kNoColour);
+  ui::MakeButton(
+      dialog, "Decline", {540, 320, 220, 80}, "Ask me later", [s] { s->Decline(); }, kQuietColour);
+  ui::MakeButton(
+      dialog, "PrivacyPolicy", {250, 420, 300, 56}, "Privacy policy",
+      [s] { s->openPrivacyPolicy(); }, kQuietColour);
+  gate.Consent = &consent;
+}
+
+}  // namespace
+
+// The splash: build index 0, the first scene of every launch.
+//
+// At start the backdrop, the title, the "Connecting..." indicator and the retry button are
+// active; `loading` and `Consent` come up with the splash's
+// start sequence, and the no-connection pop-up only when a retry finds no network.
+//
+// The ad service and the daily reminder live here. The splash is loaded exactly once per
+// process, so their objects are created once and survive every later load; the single-instance
+// rule of both never has to fire in normal play. The two-minute reminder sits here too: it is
+// scheduled on every launch, and the notification service keeps it after the splash is gone.
+void BuildSplashScene(Engine& engine) {
+  GameObject& services = engine.CreateObject("AdsManager");
+  services.AddComponent<AdsManager>();
+  GameObject& reminders = engine.CreateObject("LocalNotification");
+  auto& daily = reminders.AddComponent<LOcalNotification>();
+  daily.title = "Your cars are waiting";
+  daily.content = "A new day, new stunts: come back and park like a pro!";
+  engine.CreateObject("MobileNotify").AddComponent<mobilenotify>();
+
+  GameObject& canvas = ui::Canvas(engine, "SplashCanvas");
+  GameObject& controller = canvas.CreateChild("SplashController");
+  auto& gate = controller.AddComponent<splash>();
+  splash* g = &gate;
+
+  ui::Panel(canvas, "Backdrop", {0, 0, 1280, 720}, kBackdrop);
+  ui::Label(canvas, "Title", {240, 200, 800, 120}, "STUNT PARK", 84);
+
+  GameObject& connecting = ui::Panel(canvas, "connecting", {440, 480, 400, 60});
+  ui::Label(connecting, "ConnectingText", {0, 0, 400, 60}, "Connecting...", 28);
+  gate.connecting = &connecting;
+
+  GameObject& loading = ui::Panel(canvas, "loading", {440, 560, 400, 60});
+  ui::Label(loading, "LoadingText", {0, 0, 400, 60}, "Loading...", 28);
+  loading.SetActive(false);
+  gate.loading = &loading;
+
+  ui::MakeButton(
+      canvas, "Retry", {1060, 630, 190, 60}, "Retry", [g] { g->RetryConnection(); }, kQuietColour);
+
+  GameObject& popup =
+      ui::Panel(canvas, "InternetConnectionPopup", {340, 200, 600, 320}, kDialogBack);
+  ui::Label(popup, "NoConnectionText", {30, 30, 540, 160},
+            "No internet connection. Check your connection and try again.", 28);
+  ui::MakeButton(
+      popup, "PopupRetry", {200, 210, 200, 70}, "Retry", [g] { g->RetryConnection(); }, kYesColour);
+  popup.SetActive(false);
+  gate.InternetConnectionPopup = &popup;
+
+  BuildConsentDialog(canvas, gate);
+
+  // Drawn over everything, and inactive (so it never stands in front of a tap) until a retry
+  // fades through it: Toggle activates it.
+  GameObject& fade = ui::Panel(canvas, "fadePanel", {0, 0, 1280, 720}, {0, 0, 0, 1});
+  auto& tween = fade.AddComponent<PanelTween>();
+  tween.startOpen = false;
+  tween.closedAlpha = 0;
+  tween.duration = 0.5;
+  tween.endOfClose = PanelTween::EndOfClose::Deactivate;
+  if (auto* img = fade.GetComponent<Image>()) img->layer = 100;
+  fade.SetActive(false);
+  gate.fadePanel = &fade;
+}
 
 }  // namespace sp

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/component.h"
+
+namespace sp {
+
+// The daily reminder. Every pause and every resume replaces whatever is scheduled by one
+// reminder due a day later, repeating every 24 hours. A single instance kept across scene loads;
+// a later copy removes itself (the component, not its object).
+class LOcalNotification final : public Component {
+  SP_COMPONENT(LOcalNotification)
+
+ public:
+  LOcalNotification() { receivesUpdates_ = false; }
+
+  static constexpr const char* kChannelId = "channel_id";
+  static constexpr const char* kSmallIcon = "icon_0";
+  static constexpr const char* kLargeIcon = "icon_1";
+
+  // The first live instance; a weak reference, none at start.
+  static inline Ref<LOcalNotification> instanceNotification;
+
+  std::string title = "notification title";
+  std::string content = "notification content";
+
+  void Awake() override;
+  // The same for pause and resume: the flag is not looked at.
+  void OnApplicationPause(bool paused) override;
+  void Inspect(FieldVisitor& v) override;
+};
+
+}  // namespace sp

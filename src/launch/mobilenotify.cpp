@@ -1,0 +1,36 @@
+#include "launch/mobilenotify.h"
+
+#include "launch/local_notification.h"
+#include "platform/engine/engine.h"
+#include "platform/notify/notification_service.h"
+
+namespace sp {
+
+void mobilenotify::Start() {
+  Engine& engine = gameObject().engine();
+  NotificationService& service = NotificationService::Of(engine);
+  service.CancelAllDisplayed();
+
+  NotificationChannel channel;
+  channel.id = LOcalNotification::kChannelId;
+  channel.name = "Notification Channel";
+  channel.description = "Reminder notifications";
+  channel.importance = NotificationImportance::High;
+  channel.lockScreenVisibility = LockScreenVisibility::Private;
+  service.RegisterChannel(channel);
+
+  LocalNotification reminder;
+  reminder.title = kTitle;
+  reminder.text = kText;
+  reminder.fireTime = engine.deviceClock.Now();
+  reminder.fireTime.unixMicros += 2LL * 60 * 1'000'000;
+  int id = service.Schedule(reminder, LOcalNotification::kChannelId);
+
+  // Scheduling it once more leaves exactly this reminder pending (and drops every other one).
+  if (service.Status(id) == NotificationStatus::Scheduled) {
+    service.CancelAllScheduled();
+    service.Schedule(reminder, LOcalNotification::kChannelId);
+  }
+}
+
+}  // namespace sp
