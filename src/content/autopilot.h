@@ -19,11 +19,19 @@ class Autopilot final : public Component {
   std::vector<Vec3> route;
   std::vector<float> routeSpeed;
   [[nodiscard]] bool finished() const;
+  // Index of the route point driven to now.
+  [[nodiscard]] std::size_t nextPoint() const { return next_; }
+  // Starts the route again from its first point (after a new route or a revive).
+  void Restart();
   void Update() override;
   void OnDisable() override;
 
  private:
+  [[nodiscard]] float SpeedAt(std::size_t i) const;
+
   std::size_t next_ = 0;
+  Vec3 from_;  // where the car was when the route began: the first leg starts there
+  bool haveFrom_ = false;
 };
 
 // Turns the autopilot on or off for the spawned "Player" car of the loaded gameplay scene,

@@ -41,17 +41,29 @@ std::vector<CarData> MakeCars() {
     Bars bars;
   };
   const Entry entries[] = {
-      {"Rookie", Color::Bytes(230, 190, 40), Color::Bytes(40, 40, 48),
+      {"Rookie",
+       Color::Bytes(230, 190, 40),
+       Color::Bytes(40, 40, 48),
        {0.15f, 0.25f, 0.45f, 0.2f, 0.25f}},
-      {"Courier", Color::Bytes(70, 150, 220), Color::Bytes(235, 235, 240),
+      {"Courier",
+       Color::Bytes(70, 150, 220),
+       Color::Bytes(235, 235, 240),
        {0.25f, 0.4f, 0.35f, 0.3f, 0.25f}},
-      {"Hopper", Color::Bytes(90, 200, 110), Color::Bytes(30, 60, 35),
+      {"Hopper",
+       Color::Bytes(90, 200, 110),
+       Color::Bytes(30, 60, 35),
        {0.35f, 0.5f, 0.85f, 0.36f, 0.65f}},
-      {"Cruiser", Color::Bytes(150, 40, 60), Color::Bytes(210, 200, 190),
+      {"Cruiser",
+       Color::Bytes(150, 40, 60),
+       Color::Bytes(210, 200, 190),
        {0.55f, 0.75f, 0.35f, 0.46f, 0.4f}},
-      {"Striker", Color::Bytes(240, 120, 30), Color::Bytes(25, 25, 25),
+      {"Striker",
+       Color::Bytes(240, 120, 30),
+       Color::Bytes(25, 25, 25),
        {0.65f, 0.85f, 0.55f, 0.5f, 0.55f}},
-      {"Phantom", Color::Bytes(40, 40, 50), Color::Bytes(220, 30, 40),
+      {"Phantom",
+       Color::Bytes(40, 40, 50),
+       Color::Bytes(220, 30, 40),
        {0.85f, 0.85f, 0.75f, 0.95f, 0.85f}},
   };
   std::vector<CarData> cars;
@@ -119,8 +131,7 @@ void BuildShape(GameObject& root, const CarData& car, bool withPhysics) {
     GameObject& visual = root.CreateChild(p.name);
     const Vec3 at{p.x, kWheelRadius, p.z};
     visual.transform().SetLocalPosition(at);
-    AddRenderer(visual, MeshRenderer::Shape::Cylinder,
-                {kWheelRadius * 2, 0.28f, kWheelRadius * 2},
+    AddRenderer(visual, MeshRenderer::Shape::Cylinder, {kWheelRadius * 2, 0.28f, kWheelRadius * 2},
                 {"tyre", Color::Bytes(25, 25, 28), false});
     WheelSpec w;
     w.localPosition = at;
