@@ -1,0 +1,104 @@
+#include "app/runner/game_host.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include "content/scenes.h"
+#include "gameplay/obstacles.h"
+#include "menu/main_menu_controller.h"
+#include "platform/ads/ad_network.h"
+#include "platform/engine/log.h"
+#include "platform/engine/sqlite_prefs_backend.h"
+
+namespace sp {
+
+std::string CheckWritableFolder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return "cannot create the data folder " + dir.string() + ": " + ec.message();
+  if (!std::filesystem::is_directory(dir, ec))
+    return "the data folder " + dir.string() + " is not a folder";
+  std::filesystem::path probe = dir / ".stuntpark-sim-write-check";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "ok";
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(probe, ec);
+      return "cannot write in the data folder " + dir.string();
+    }
+  }
+  std::filesystem::remove(probe, ec);
+  return {};
+}
+
+void GameHost::ResetProcessState() {
+  MainMenuController::isMainMenu = true;
+  MainMenuController::anim = true;
+  obstacles::oneTime = false;
+}
+
+std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {
+  std::unique_ptr<GameHost> host(new GameHost());
+  if (options.dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "stuntpark-sim-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error = "cannot make a temporary data folder in " + base.string();
+      return nullptr;
+    }
+    host->dataDir_ = pattern;
+    host->temporary_ = true;
+  } else {
+    host->dataDir_ = options.dataDir;
+    if (std::string why = CheckWritableFolder(host->dataDir_); !why.empty()) {
+      error = why;
+      return nullptr;
+    }
+  }
+
+  ResetProcessState();
+  Engine::Options engineOptions;
+  engineOptions.prefsBackend = std::make_unique<SqlitePrefsBackend>(host->dataDir_);
+  host->engine_ = std::make_unique<Engine>(std::move(engineOptions));
+  Engine& e = *host->engine_;
+  e.dataDirectory = host->dataDir_.string();
+  e.deviceClock = DeviceClock::Manual(options.clock);
+  e.seed = options.seed;
+  host->SetOnline(options.online);
+  AdNetwork& ads = AdNetwork::Of(e);
+  if (options.adCapSeconds) ads.settings.interstitialCapSeconds = *options.adCapSeconds;
+  host->SetAdsFill(options.adsFill);
+  RegisterGameScenes(e);
+  e.LoadSceneNow(options.scene);
+  if (e.activeSceneIndex() != options.scene) {
+    error = "there is no scene " + std::to_string(options.scene) + " (0, 1 and 2 exist)";
+    return nullptr;
+  }
+  return host;
+}
+
+GameHost::~GameHost() {
+  engine_.reset();  // flushes the store and stops its writer before the folder may go
+  if (temporary_) {
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+  }
+}
+
+void GameHost::Flush() { engine_->prefs().Flush(); }
+
+void GameHost::SetOnline(bool online) {
+  engine_->reachability = online ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                 : NetworkReachability::NotReachable;
+}
+
+void GameHost::SetAdsFill(bool fill) {
+  AdNetwork::Of(*engine_).settings.fill =
+      fill ? AdNetworkSettings::Fill::Always : AdNetworkSettings::Fill::Never;
+}
+
+}  // namespace sp

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/runner/runner_options.h"
+#include "platform/engine/engine.h"
+
+namespace sp {
+
+// The game as the platform starts it, for the headless runner and the window build: the engine
+// with its durable store in the data folder (or in a fresh temporary folder removed when the host
+// goes), the device clock, the seed, the reachability answer and the simulated ad network set
+// from the options, the game's scenes registered and the first scene loaded.
+class GameHost {
+ public:
+  static constexpr Ticks kFrameTicks = kTicksPerSecond / 60;
+
+  // Gives the host, or nullptr with `error` set to one line (a data folder that cannot be
+  // written, a scene that does not exist).
+  static std::unique_ptr<GameHost> Create(const RunnerOptions& options, std::string& error);
+  ~GameHost();
+  GameHost(const GameHost&) = delete;
+  GameHost& operator=(const GameHost&) = delete;
+
+  Engine& engine() { return *engine_; }
+  // One frame at 60 frames per second.
+  void RunFrame() { engine_->RunFrame(kFrameTicks); }
+  // Makes everything the game wrote durable (called before the runner exits, also on errors).
+  void Flush();
+
+  void SetOnline(bool online);
+  void SetAdsFill(bool fill);
+  [[nodiscard]] const std::filesystem::path& dataDir() const { return dataDir_; }
+  [[nodiscard]] bool temporaryDataDir() const { return temporary_; }
+
+  // Puts the game's process-wide flags back to their values at process start, so that a second
+  // host in the same process (tests, benchmarks) plays like a fresh launch.
+  static void ResetProcessState();
+
+ private:
+  GameHost() = default;
+
+  std::filesystem::path dataDir_;
+  bool temporary_ = false;
+  std::unique_ptr<Engine> engine_;
+};
+
+// Creates `dir` when needed and checks that a file can be written there; gives an empty text or
+// the reason it cannot.
+std::string CheckWritableFolder(const std::filesystem::path& dir);
+
+}  // namespace sp

@@ -1,0 +1,148 @@
+#include "app/runner/operations.h"
+
+#include <charconv>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include "app/runner/targets.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/ui_controller.h"
+#include "launch/consent_script.h"
+
+namespace sp {
+namespace {
+
+// Reads one script word as an argument of type A; gives an empty text or what is wrong.
+template <class A>
+std::string ParseArg(Engine& engine, const std::string& word, A& out) {
+  if constexpr (std::is_same_v<A, bool>) {
+    if (word == "true" || word == "1" || word == "on") return out = true, std::string();
+    if (word == "false" || word == "0" || word == "off") return out = false, std::string();
+    return "'" + word + "' is not true or false";
+  } else if constexpr (std::is_integral_v<A>) {
+    auto r = std::from_chars(word.data(), word.data() + word.size(), out);
+    if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size())
+      return "'" + word + "' is not a whole number";
+    return {};
+  } else if constexpr (std::is_floating_point_v<A>) {
+    try {
+      std::size_t used = 0;
+      double d = std::stod(word, &used);
+      if (used != word.size() || !std::isfinite(d)) return "'" + word + "' is not a number";
+      out = static_cast<A>(d);
+      return {};
+    } catch (...) {
+      return "'" + word + "' is not a number";
+    }
+  } else if constexpr (std::is_same_v<A, std::string>) {
+    out = word;
+    return {};
+  } else if constexpr (std::is_same_v<A, GameObject*>) {
+    ResolvedTarget t = ResolveTarget(engine, word);
+    if (!t.ok) return t.error;
+    if (t.target.object == nullptr) return word + " reads none";
+    out = t.target.object;
+    return {};
+  } else {
+    static_assert(sizeof(A) == 0, "an argument type the runner cannot read");
+  }
+}
+
+template <class A>
+const char* ArgTypeName() {
+  if constexpr (std::is_same_v<A, bool>) return "bool";
+  if constexpr (std::is_integral_v<A>) return "int";
+  if constexpr (std::is_floating_point_v<A>) return "float";
+  if constexpr (std::is_same_v<A, std::string>) return "text";
+  if constexpr (std::is_same_v<A, GameObject*>) return "TARGET";
+  return "?";
+}
+
+template <class... A>
+std::string ArgList() {
+  std::string s;
+  ((s += (s.empty() ? "" : " "), s += ArgTypeName<std::decay_t<A>>()), ...);
+  return s;
+}
+
+template <class T, class R, class... A, std::size_t... I>
+std::string Invoke(Engine& engine, T& obj, R (T::*fn)(A...), const std::vector<std::string>& args,
+                   std::index_sequence<I...>) {
+  std::tuple<std::decay_t<A>...> values;
+  std::string error;
+  ((error.empty() ? (void)(error = ParseArg(engine, args[I], std::get<I>(values))) : (void)0), ...);
+  if (!error.empty()) return error;
+  if constexpr (std::is_same_v<R, Routine>) {
+    obj.StartCoroutine((obj.*fn)(std::get<I>(values)...));
+  } else {
+    (void)(obj.*fn)(std::get<I>(values)...);
+  }
+  return {};
+}
+
+// Binds a public member of a component class as "Class.name".
+template <class T, class R, class... A>
+Operation Bind(const char* name, R (T::*fn)(A...)) {
+  Operation op;
+  op.className = T::kClassName;
+  op.name = name;
+  op.arguments = ArgList<A...>();
+  op.arity = static_cast<int>(sizeof...(A));
+  op.run = [fn](Engine& engine, Component& c, const std::vector<std::string>& args) {
+    auto* obj = dynamic_cast<T*>(&c);
+    if (obj == nullptr) return std::string("the component is not a ") + T::kClassName;
+    if (args.size() != sizeof...(A))
+      return std::string("takes ") + std::to_string(sizeof...(A)) + " argument(s)";
+    return Invoke(engine, *obj, fn, args, std::index_sequence_for<A...>{});
+  };
+  return op;
+}
+
+#define SP_OP(Class, name) Bind(#name, &Class::name)
+
+std::map<std::string, Operation, std::less<>> Build() {
+  std::vector<Operation> all = {
+      // Gameplay scene
+      SP_OP(GameManager, LevelComplete),
+      SP_OP(GameManager, LevelFail),
+      SP_OP(GameManager, disable),
+      SP_OP(UIController, ChangeLevelNo),
+      SP_OP(UIController, SelectSteerSteerType),
+      SP_OP(UIController, SelelctButtonSteerType),
+      SP_OP(UIController, SelectCarControls),
+      SP_OP(UIController, GearChange),
+      SP_OP(UIController, NewScalingOnButtonsDown),
+      SP_OP(UIController, NewScalingOnButtonsUp),
+      SP_OP(UIController, Restart),
+      SP_OP(UIController, Next),
+      SP_OP(UIController, MainMenu),
+      SP_OP(UIController, Revive),
+      SP_OP(UIController, PauseButton),
+      SP_OP(UIController, Resume),
+      SP_OP(UIController, OpenSettingPanel),
+      SP_OP(UIController, CloseSettingPanel),
+      SP_OP(UIController, bGToggle),
+      SP_OP(UIController, sfxToggle),
+      SP_OP(UIController, OpenCrossPromotion1),
+      SP_OP(UIController, OpenCrossPromotion2),
+      // Splash scene
+      SP_OP(ConsentScript, ShowConsentDialog),
+      SP_OP(ConsentScript, openPrivacyPolicy),
+      SP_OP(ConsentScript, Yes),
+      SP_OP(ConsentScript, No),
+      SP_OP(ConsentScript, Decline),
+  };
+  std::map<std::string, Operation, std::less<>> map;
+  for (auto& op : all) map.emplace(op.className + "." + op.name, std::move(op));
+  return map;
+}
+
+}  // namespace
+
+const std::map<std::string, Operation, std::less<>>& Operations() {
+  static const auto map = Build();
+  return map;
+}
+
+}  // namespace sp

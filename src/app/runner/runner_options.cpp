@@ -1,0 +1,156 @@
+#include "app/runner/runner_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "app/runner/iso_time.h"
+
+namespace sp {
+namespace {
+
+template <class T>
+bool ParseWhole(std::string_view s, T& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseSeconds(std::string_view s, double& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stod(std::string(s), &used);
+    return used == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
+  ParsedOptions p;
+  RunnerOptions& o = p.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        p.error = a + " needs a value (see --help)";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--json") {
+      o.json = true;
+    } else if (a == "--echo-log") {
+      o.echoLog = true;
+    } else if (a == "--script") {
+      if (!value(o.scriptPath)) return p;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return p;
+      if (o.dataDir.empty()) return p.error = "--data-dir needs a folder", p;
+    } else if (a == "--clock") {
+      if (!value(v)) return p;
+      auto t = ParseIsoTime(v);
+      if (!t) {
+        p.error = "--clock '" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00";
+        return p;
+      }
+      o.clock = *t;
+    } else if (a == "--scene") {
+      if (!value(v)) return p;
+      if (!ParseWhole(v, o.scene) || o.scene < 0) {
+        p.error = "--scene '" + v + "' is not a scene build index (0, 1 or 2)";
+        return p;
+      }
+    } else if (a == "--ads") {
+      if (!value(v)) return p;
+      if (v != "fill" && v != "nofill") return p.error = "--ads takes fill or nofill", p;
+      o.adsFill = v == "fill";
+    } else if (a == "--ad-cap") {
+      if (!value(v)) return p;
+      double s = 0;
+      if (!ParseSeconds(v, s) || s < 0) {
+        p.error = "--ad-cap '" + v + "' is not a number of seconds (0 or more)";
+        return p;
+      }
+      o.adCapSeconds = s;
+    } else if (a == "--net") {
+      if (!value(v)) return p;
+      if (v != "online" && v != "offline") return p.error = "--net takes online or offline", p;
+      o.online = v == "online";
+    } else if (a == "--seed") {
+      if (!value(v)) return p;
+      if (!ParseWhole(v, o.seed)) {
+        p.error = "--seed '" + v + "' is not a whole number (0 or more)";
+        return p;
+      }
+    } else {
+      p.error = "unknown option '" + a + "' (see --help)";
+      return p;
+    }
+  }
+  return p;
+}
+
+const char* RunnerUsage() {
+  return R"(usage: stuntpark-sim [options]
+
+Plays the game without a window at a fixed 60 frames per second on a simulated clock, starting
+as the phone does (the splash scene), and runs commands read one per line from --script FILE or
+from standard input.
+
+options:
+  --script FILE        read the commands from FILE (default: standard input)
+  --data-dir DIR       keep the store and the analytics files in DIR between runs
+                       (default: a fresh temporary folder, removed at exit)
+  --clock ISO          the device's local time at start (default 2026-01-01T12:00:00+00:00)
+  --scene N            start in scene N instead of 0 (0 splash, 1 MainMenu, 2 CarParking)
+  --ads fill|nofill    whether the simulated ad network has ads ready (default fill)
+  --ad-cap S           the interstitial frequency cap in seconds, 0 for none
+                       (default: the game's own)
+  --net online|offline the reachability answer (default online)
+  --seed N             seed of everything random (default 1)
+  --json               print results as JSON lines
+  --echo-log           copy the game's log lines to stderr as they are written
+  --help               this text
+
+commands (TARGET: Class.field, Class.field[i], /Root/Child/..., or #name):
+  wait S                          advance S seconds of real time, frame by frame
+  frames N                        advance N frames
+  tap TARGET                      click a button (an error when inactive or not interactable)
+  press TARGET / release TARGET   pointer down / up on a control (pedals, steering buttons)
+  toggle TARGET on|off            set a toggle and run its change handlers
+  call Class.operation [ARG...]   run a public operation of the one live component of a class
+  key NAME down|up                gas, brake, left, right, handbrake, gear, pause
+  autopilot on|off                drive the loaded course's route
+  app pause|resume|quit           application lifecycle
+  clock +H | clock -H | clock ISO move the device clock by hours, or set it
+  net online|offline              change the reachability answer
+  ads fill|nofill                 change whether the ad network has ads ready
+  set store KEY int|text VALUE    write a store entry (committed at the end of the frame)
+  print screen|store|events|ads|log|notifications|TARGET
+  expect scene NAME|INDEX
+  expect active TARGET | expect inactive TARGET
+  expect text TARGET "TEXT"
+  expect store KEY VALUE | expect store KEY none
+  expect event NAME PARAM VALUE   sent since the previous expect event/custom-event
+  expect custom-event NAME        sent since the previous expect event/custom-event
+  expect log "TEXT"               a log line containing TEXT since the previous expect log
+  expect ad banner|interstitial|rewarded PLACEMENT   shown since the previous expect ad
+  expect timescale X
+  expect field Class.field VALUE
+
+A line whose first word starts with # is a comment, and so is the rest of a line from a # that
+stands alone or is followed by a space; "#name" elsewhere is a target. Texts with spaces go in
+double quotes (\" and \\ inside them).
+
+exit status: 0 every expect held; 1 an expect failed (every failure is reported with its line);
+2 a command could not run, or bad input (options, script, data folder).
+)";
+}
+
+}  // namespace sp

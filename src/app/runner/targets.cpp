@@ -1,0 +1,127 @@
+#include "app/runner/targets.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/engine/game_object.h"
+
+namespace sp {
+namespace {
+
+Component* FindIn(const GameObject& o, std::string_view className, bool live) {
+  if (o.destroyed()) return nullptr;
+  if (live && !o.activeInHierarchy()) return nullptr;
+  for (auto& c : o.components())
+    if (std::strcmp(c->ClassName(), className.data()) == 0 && c->IsAlive() &&
+        (!live || c->isActiveAndEnabled()))
+      return c.get();
+  for (auto& ch : o.children())
+    if (Component* c = FindIn(*ch, className, live)) return c;
+  return nullptr;
+}
+
+void SetObject(Target& t, Object* o) {
+  if (o == nullptr) return;
+  if (auto* go = dynamic_cast<GameObject*>(o)) {
+    t.object = go;
+  } else if (auto* c = dynamic_cast<Component*>(o)) {
+    t.component = c;
+    t.object = &c->gameObject();
+  }
+}
+
+}  // namespace
+
+Component* FindComponentByClass(const Engine& engine, std::string_view className) {
+  std::string name(className);  // FindIn compares with strcmp
+  for (bool live : {true, false})
+    for (auto& r : engine.roots())
+      if (Component* c = FindIn(*r, name, live)) return c;
+  return nullptr;
+}
+
+ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text) {
+  ResolvedTarget r;
+  r.target.text = std::string(text);
+  if (text.empty()) {
+    r.error = "an empty target";
+    return r;
+  }
+  if (text.front() == '/') {
+    GameObject* o = engine.FindByPath(text);
+    if (o == nullptr) {
+      r.error = "no object at " + std::string(text);
+      return r;
+    }
+    r.target.object = o;
+    r.ok = true;
+    return r;
+  }
+  if (text.front() == '#') {
+    GameObject* o = text.size() > 1 ? engine.FindByName(text.substr(1)) : nullptr;
+    if (o == nullptr) {
+      r.error = "no object named " + std::string(text.substr(1));
+      return r;
+    }
+    r.target.object = o;
+    r.ok = true;
+    return r;
+  }
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == text.size()) {
+    r.error =
+        "'" + std::string(text) + "' is not a target (Class.field, Class.field[i], /Path or #name)";
+    return r;
+  }
+  std::string_view className = text.substr(0, dot);
+  std::string_view field = text.substr(dot + 1);
+  bool indexed = false;
+  std::size_t index = 0;
+  if (std::size_t open = field.find('['); open != std::string_view::npos) {
+    std::string_view rest = field.substr(open + 1);
+    if (rest.empty() || rest.back() != ']') {
+      r.error = "'" + std::string(text) + "': an index must be written [i]";
+      return r;
+    }
+    rest.remove_suffix(1);
+    auto res = std::from_chars(rest.data(), rest.data() + rest.size(), index);
+    if (rest.empty() || res.ec != std::errc() || res.ptr != rest.data() + rest.size()) {
+      r.error = "'" + std::string(text) + "': the index is not a whole number";
+      return r;
+    }
+    indexed = true;
+    field = field.substr(0, open);
+  }
+  Component* c = FindComponentByClass(engine, className);
+  if (c == nullptr) {
+    r.error = "no component " + std::string(className) + " in the loaded scene";
+    return r;
+  }
+  FoundField f = FindField(*c, field);
+  if (!f.found) {
+    r.error = std::string(className) + " has no field " + std::string(field);
+    return r;
+  }
+  FieldAccess access = std::move(f.access);
+  if (indexed) {
+    if (!access.size) {
+      r.error = std::string(className) + "." + std::string(field) + " is not a list";
+      return r;
+    }
+    std::size_t n = access.size();
+    if (index >= n) {
+      r.error =
+          std::string(text) + " is out of range (the list has " + std::to_string(n) + " entries)";
+      return r;
+    }
+    access = access.at(index);
+  }
+  r.target.owner = c;
+  r.target.isField = true;
+  if (access.object) SetObject(r.target, access.object());
+  r.target.field = std::move(access);
+  r.ok = true;
+  return r;
+}
+
+}  // namespace sp
