@@ -1,0 +1,141 @@
+#include "platform/analytics/analytics_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/analytics/custom_analytics_service.h"
+#include "platform/engine/log.h"
+
+namespace sp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> ReadLines(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  AnalyticsTest() {
+    Log::SetEcho(false);
+    Log::Clear();
+    dir = fs::temp_directory_path() /
+          ("sp_analytics_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    engine.seed = 42;
+  }
+  ~AnalyticsTest() override { fs::remove_all(dir); }
+
+  fs::path dir;
+  Engine engine;
+};
+
+TEST_F(AnalyticsTest, EachServiceAppendsOneJsonLinePerEventToItsOwnFile) {
+  engine.dataDirectory = dir.string();
+  engine.RunFrameSeconds(2.5);
+  AnalyticsService::Of(engine).LogEvent("LevelProgression", "Started", "Level0");
+  CustomAnalyticsService::Of(engine).LogEvent("rated stars = 4");
+
+  const std::string session = AnalyticsSessionId(42);
+  EXPECT_EQ(ReadLines(dir / "analytics1.jsonl"),
+            std::vector<std::string>{"{\"t\":2.500,\"session\":\"" + session +
+                                     "\",\"name\":\"LevelProgression\",\"param\":\"Started\","
+                                     "\"value\":\"Level0\"}"});
+  EXPECT_EQ(ReadLines(dir / "analytics2.jsonl"),
+            std::vector<std::string>{"{\"t\":2.500,\"session\":\"" + session +
+                                     "\",\"name\":\"rated stars = 4\",\"param\":null,"
+                                     "\"value\":null}"});
+  ASSERT_EQ(AnalyticsService::Of(engine).log().events().size(), 1u);
+  EXPECT_EQ(AnalyticsService::Of(engine).log().events()[0].value, "Level0");
+}
+
+TEST_F(AnalyticsTest, TextsAreEscapedSoEveryEventStaysOneLine) {
+  engine.dataDirectory = dir.string();
+  AnalyticsService::Of(engine).LogEvent("a\"b", "line\nbreak", "back\\slash\x01");
+  auto lines = ReadLines(dir / "analytics1.jsonl");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("name":"a\"b")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(R"("param":"line\nbreak")"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(R"("value":"back\\slash\u0001")"), std::string::npos) << lines[0];
+}
+
+TEST_F(AnalyticsTest, LaterRunsAppendAndDifferentSeedsHaveDifferentSessions) {
+  engine.dataDirectory = dir.string();
+  AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+  AnalyticsService::Of(engine).LogEvent("B", "p", "v");
+  EXPECT_EQ(ReadLines(dir / "analytics1.jsonl").size(), 2u);
+  EXPECT_NE(AnalyticsSessionId(1), AnalyticsSessionId(2));
+}
+
+TEST_F(AnalyticsTest, WithoutADataFolderEventsStayInMemoryOnly) {
+  AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+  EXPECT_EQ(AnalyticsService::Of(engine).log().events().size(), 1u);
+  EXPECT_TRUE(AnalyticsService::Of(engine).log().path().empty());
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(AnalyticsTest, AnUnwritableFileIsReportedOnceAndEventsAreKept) {
+  fs::create_directories(dir / "analytics1.jsonl");  // a folder where the file should be
+  engine.dataDirectory = dir.string();
+  AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+  AnalyticsService::Of(engine).LogEvent("B", "p", "v");
+  EXPECT_EQ(AnalyticsService::Of(engine).log().events().size(), 2u);
+  int errors = 0;
+  for (const auto& l : Log::Lines()) errors += l.level == LogLevel::Error;
+  EXPECT_EQ(errors, 1);
+}
+
+struct CheckCase {
+  const char* what;
+  int folder;  // 0 none, 1 present, 2 missing
+  std::optional<DependencyStatus> forced;
+  DependencyStatus expected;
+};
+
+TEST_F(AnalyticsTest, DependencyCheckAnswersOnAWorkerThread) {
+  const CheckCase cases[] = {
+      {"no data folder", 0, std::nullopt, DependencyStatus::Available},
+      {"writable folder", 1, std::nullopt, DependencyStatus::Available},
+      {"missing folder", 2, std::nullopt, DependencyStatus::Missing},
+      {"forced", 1, DependencyStatus::Disabled, DependencyStatus::Disabled},
+  };
+  for (const CheckCase& c : cases) {
+    engine.dataDirectory = c.folder == 0   ? std::string()
+                           : c.folder == 1 ? dir.string()
+                                           : (dir / "gone").string();
+    AnalyticsService& service = AnalyticsService::Of(engine);
+    service.forcedStatus = c.forced;
+    DependencyStatus got = DependencyStatus::Other;
+    std::thread::id caller;
+    service.CheckDependencies([&](DependencyStatus s) {
+      got = s;
+      caller = std::this_thread::get_id();
+    });
+    service.WaitForDependencyCheck();
+    EXPECT_EQ(got, c.expected) << c.what;
+    EXPECT_NE(caller, std::this_thread::get_id()) << c.what;
+  }
+}
+
+TEST(AnalyticsShutdown, EngineShutdownJoinsARunningCheck) {
+  std::atomic<bool> ran{false};
+  {
+    Engine engine;
+    AnalyticsService::Of(engine).CheckDependencies([&](DependencyStatus) { ran = true; });
+  }
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
+}  // namespace sp
