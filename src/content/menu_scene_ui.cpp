@@ -1,0 +1,241 @@
+// The menu's screens: main menu with its six button groups, showroom, level selection, settings.
+#include "content/menu_scene_ui.h"
+
+#include <string>
+
+#include "content/ui_builder.h"
+#include "platform/tween/panel_tween.h"
+
+namespace sp::menu_ui {
+namespace {
+
+constexpr int kLevelCount = 18;
+constexpr Color kDim{0, 0, 0, 0.55f};
+constexpr Color kScreenBack{0.06f, 0.08f, 0.12f, 0.82f};
+constexpr Color kGold = Color::Bytes(255, 196, 64);
+constexpr Color kGreen = Color::Bytes(46, 170, 90);
+constexpr Color kGrey = Color::Bytes(90, 96, 110);
+
+// A main-menu button group that slides in from `closedOffset` when the menu opens.
+GameObject& ButtonGroup(GameObject& parent, const char* name, Rect rect, Vec2 closedOffset) {
+  GameObject& group = ui::Panel(parent, name, rect);
+  auto& tween = group.AddComponent<PanelTween>();
+  tween.startOpen = false;
+  tween.closedOffset = closedOffset;
+  tween.closedAlpha = 0;
+  tween.duration = 0.35;
+  tween.ease = PanelTween::Ease::OutBack;
+  tween.unscaledTime = false;
+  tween.endOfClose = PanelTween::EndOfClose::Deactivate;
+  group.SetActive(false);  // the scene start opens it
+  return group;
+}
+
+Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
+  GameObject& gp = ui::Panel(canvas, "MainMenuGroup", {0, 0, 1280, 720});
+  ui::Label(gp, "Logo", {40, 24, 640, 96}, "STUNT PARK", 72, kGold).align = Text::Align::Left;
+  ui::Label(gp, "Tagline", {44, 112, 640, 40}, "Drive it. Jump it. Park it.", 26).align =
+      Text::Align::Left;
+  gp.SetActive(false);
+  mc.gp = &gp;
+
+  GameObject& menu = ui::Panel(canvas, "MainMenu", {0, 0, 1280, 720});
+  menu.SetActive(false);
+  mc.mainMenu = &menu;
+  ui::MakeButton(menu, "#PlayButton", {490, 500, 300, 100}, "PLAY",
+                 Bind(mc, &MainMenuController::PlayButton), kGreen);
+
+  GameObject& rate = ButtonGroup(menu, "RateButtonGroup", {24, 200, 240, 64}, {-320, 0});
+  ui::MakeButton(rate, "#RateButton", {0, 0, 240, 64}, "Rate us",
+                 Bind(mc, &MainMenuController::rateus));
+  GameObject& more = ButtonGroup(menu, "MoreGamesGroup", {24, 280, 240, 64}, {-320, 0});
+  ui::MakeButton(more, "#MoreGamesButton", {0, 0, 240, 64}, "More games",
+                 Bind(mc, &MainMenuController::more));
+  GameObject& privacy = ButtonGroup(menu, "PrivacyGroup", {24, 360, 240, 64}, {-320, 0});
+  ui::MakeButton(privacy, "#PrivacyButton", {0, 0, 240, 64}, "Privacy",
+                 Bind(mc, &MainMenuController::privacy));
+  GameObject& exit = ButtonGroup(menu, "ExitGroup", {24, 632, 160, 64}, {-240, 0});
+  ui::MakeButton(exit, "#ExitButton", {0, 0, 160, 64}, "Exit",
+                 Bind(mc, &MainMenuController::exitpanelopen), kGrey);
+  GameObject& daily = ButtonGroup(menu, "DailyGroup", {1016, 200, 240, 64}, {320, 0});
+  Button& dailyButton =
+      ui::MakeButton(daily, "#DailyButton", {0, 0, 240, 64}, "Daily reward", {}, kGold);
+  GameObject& bottom = ButtonGroup(menu, "BottomBar", {340, 632, 600, 64}, {0, 120});
+  ui::MakeButton(bottom, "#SettingsButton", {0, 0, 180, 64}, "Settings",
+                 Bind(mc, &MainMenuController::openSettings));
+  ui::MakeButton(bottom, "#CrossPromo1", {200, 0, 120, 64}, "Game 1",
+                 Bind(mc, &MainMenuController::adone), kGrey);
+  ui::MakeButton(bottom, "#CrossPromo2", {340, 0, 120, 64}, "Game 2",
+                 Bind(mc, &MainMenuController::adtwo), kGrey);
+  ui::MakeButton(bottom, "#CrossPromo3", {480, 0, 120, 64}, "Game 3",
+                 Bind(mc, &MainMenuController::adthree), kGrey);
+
+  mc.exitbtnanim = &exit;
+  mc.moregamesanim = &more;
+  mc.privacybtnanim = &privacy;
+  mc.ratebtnanim = &rate;
+  mc.bottomanim = &bottom;
+  mc.dailyanim = &daily;
+  return &dailyButton;
+}
+
+void BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
+  GameObject& bar = ui::Panel(canvas, "CoinBar", {930, 16, 330, 60}, kDim);
+  ui::Picture(bar, "CoinIcon", {10, 10, 40, 40}, "coin", kGold);
+  Text& coins = ui::Label(bar, "#CoinText", {60, 0, 170, 60}, "0", 30, kGold);
+  coins.align = Text::Align::Left;
+  mc.coinText.emplace_back(&coins);
+  ui::MakeButton(bar, "#FreeCoinsButton", {236, 8, 86, 44}, "+1000",
+                 Bind(mc, &MainMenuController::ShowRewardedAd), kGreen);
+}
+
+// One bar of the showroom's stat panel: its label, the empty track and the filling bar.
+GameObject& StatBar(GameObject& panel, const char* name, const char* label, float y) {
+  ui::Label(panel, std::string(name) + "Label", {16, y, 130, 36}, label, 22).align =
+      Text::Align::Left;
+  ui::Picture(panel, std::string(name) + "Track", {150, y + 8, 170, 20}, "bar", kGrey);
+  Image& fill = ui::Picture(panel, name, {150, y + 8, 170, 20}, "bar", kGold);
+  fill.fillAmount = 0;
+  return fill.gameObject();
+}
+
+void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
+  GameObject& room = ui::Panel(canvas, "CarSelect", {0, 0, 1280, 720});
+  room.SetActive(false);
+  mc.CarSelect = &room;
+  ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40);
+  ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
+                 Bind(mc, &MainMenuController::backFromCarSelect), kGrey);
+  ui::MakeButton(room, "#LeftButton", {40, 310, 100, 100}, "<",
+                 Bind(mc, &MainMenuController::left));
+  ui::MakeButton(room, "#RightButton", {1140, 310, 100, 100}, ">",
+                 Bind(mc, &MainMenuController::right));
+
+  // The equip control shows its state by its picture: "Buy", "select" or "selected".
+  Button& equip = ui::MakeButton(room, "#EquipButton", {540, 620, 200, 76}, "",
+                                 Bind(mc, &MainMenuController::EquipCar), Color::White());
+  equip.gameObject().GetComponent<Image>()->sprite = "select";
+  mc.buyButtonCar = &equip;
+
+  Image& tag = ui::Picture(room, "PriceTag", {540, 552, 200, 56}, "pricetag", kDim);
+  ui::Picture(tag.gameObject(), "CoinIcon", {12, 10, 36, 36}, "coin", kGold);
+  mc.prices = &tag;
+  for (std::size_t i = 0; i < mc.carPrices.size(); ++i) {
+    Text& label =
+        ui::Label(tag.gameObject(), "Price" + std::to_string(i), {56, 0, 136, 56}, "", 30, kGold);
+    label.gameObject().SetActive(false);
+    mc.price.emplace_back(&label.gameObject());
+  }
+  tag.gameObject().SetActive(false);
+
+  GameObject& stats = ui::Panel(room, "Stats", {920, 110, 336, 240}, kDim);
+  mc.topspeed = &StatBar(stats, "TopSpeedBar", "Top speed", 16);
+  mc.engine = &StatBar(stats, "EngineBar", "Engine", 60);
+  mc.acceleration = &StatBar(stats, "AccelerationBar", "Acceleration", 104);
+  mc.grip = &StatBar(stats, "GripBar", "Grip", 148);
+  mc.brake = &StatBar(stats, "BrakeBar", "Brake", 192);
+}
+
+void BuildLevelSelect(GameObject& canvas, MainMenuController& mc) {
+  GameObject& screen = ui::Panel(canvas, "LevelSelect", {0, 0, 1280, 720}, kScreenBack);
+  screen.SetActive(false);
+  mc.levelSelect = &screen;
+  ui::Label(screen, "Title", {440, 24, 400, 60}, "Select level", 40);
+  ui::MakeButton(screen, "#BackFromLevels", {24, 24, 160, 64}, "Back",
+                 Bind(mc, &MainMenuController::backFromLevelSelect), kGrey);
+
+  constexpr float kTileW = 150, kTileH = 130, kGapX = 20, kGapY = 24;
+  constexpr float kLeft = (1280 - 6 * kTileW - 5 * kGapX) / 2;
+  for (int i = 0; i < kLevelCount; ++i) {
+    const int number = i + 1;
+    const Rect rect{kLeft + (i % 6) * (kTileW + kGapX), 120 + (i / 6) * (kTileH + kGapY), kTileW,
+                    kTileH};
+    Ref<MainMenuController> ref(&mc);
+    Button& button = ui::MakeButton(
+        screen, "#Level" + std::to_string(number), rect, "",
+        [ref, number] {
+          if (MainMenuController* c = ref.get()) c->LevelSelect(number);
+        },
+        Color::Bytes(40, 90, 170));
+    // Locked levels refuse taps: the scene start only ever makes open ones interactable.
+    button.interactable = false;
+    GameObject& tile = button.gameObject();
+    // Child order matters: 0 the selection highlight, 5 the lock marker.
+    Image& highlight =
+        ui::Picture(tile, "Highlight", {-6, -6, kTileW + 12, kTileH + 12}, "highlight", kGold);
+    highlight.gameObject().SetActive(false);
+    ui::Label(tile, "Number", {0, 8, kTileW, 64}, std::to_string(number), 44);
+    GameObject& slots = ui::Panel(tile, "StarSlots", {15, 82, 120, 36});
+    GameObject& marks = ui::Panel(tile, "Stars", {15, 82, 120, 36});
+    std::vector<Ref<GameObject>>* lists[] = {&mc.star1, &mc.star2, &mc.star3};
+    for (int s = 0; s < 3; ++s) {
+      const Rect starRect{s * 42.0f, 0, 36, 36};
+      ui::Picture(slots, "Slot" + std::to_string(s + 1), starRect, "star", {0, 0, 0, 0.4f});
+      Image& star = ui::Picture(marks, "Star" + std::to_string(s + 1), starRect, "star", kGold);
+      star.gameObject().SetActive(false);  // earned stars are only ever switched on
+      lists[s]->emplace_back(&star.gameObject());
+    }
+    ui::Picture(tile, "Shine", {0, 0, kTileW, 6}, "panel", {1, 1, 1, 0.25f});
+    ui::Picture(tile, "Lock", {45, 20, 60, 60}, "lock", {0.1f, 0.1f, 0.12f, 0.85f});
+    mc.levels.emplace_back(&tile);
+  }
+
+  Button& start = ui::MakeButton(screen, "#StartLevel", {1016, 632, 240, 72}, "Start",
+                                 Bind(mc, &MainMenuController::Startlevel), kGreen);
+  start.gameObject().SetActive(false);  // shown once a level is chosen
+  mc.selectbtn = &start.gameObject();
+}
+
+void BuildSettings(GameObject& canvas, MainMenuController& mc) {
+  GameObject& panel = ui::Panel(canvas, "Settings", {290, 110, 700, 500}, kScreenBack);
+  panel.SetActive(false);
+  mc.Settings = &panel;
+  ui::Label(panel, "Title", {0, 16, 700, 56}, "Settings", 40);
+
+  Ref<MainMenuController> ref(&mc);
+  Toggle& music =
+      ui::MakeToggle(panel, "#MusicToggle", {60, 100, 270, 64}, "Music", true, [ref](bool) {
+        if (MainMenuController* c = ref.get()) c->bGToggle();
+      });
+  Toggle& effects =
+      ui::MakeToggle(panel, "#SfxToggle", {370, 100, 270, 64}, "Effects", true, [ref](bool isOn) {
+        if (MainMenuController* c = ref.get()) c->sfxToggle(isOn);
+      });
+  mc.bfxToggle = &music;
+  mc.SfxToggle = &effects;
+
+  ui::Label(panel, "SteeringTitle", {0, 196, 700, 44}, "Steering", 30);
+  const char* modes[] = {"Buttons", "Tilt", "Wheel", "Joystick"};
+  for (int i = 0; i < 4; ++i) {
+    Button& b = ui::MakeButton(
+        panel, "#Control" + std::to_string(i), {40 + i * 160.0f, 250, 140, 64}, modes[i],
+        [ref, i] {
+          if (MainMenuController* c = ref.get()) c->SelectCarControls(i);
+        },
+        Color::White());
+    b.gameObject().GetComponent<Image>()->sprite = "control";
+    mc.carControlsButton.emplace_back(&b);
+  }
+
+  ui::MakeButton(panel, "#BackFromSettings", {260, 410, 180, 64}, "Back",
+                 Bind(mc, &MainMenuController::backFromSettings), kGrey);
+}
+
+}  // namespace
+
+MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc) {
+  MenuScreens screens;
+  screens.dailyButton = BuildMainMenu(canvas, mc);
+  BuildShowroom(canvas, mc);
+  BuildLevelSelect(canvas, mc);
+  BuildSettings(canvas, mc);
+  BuildCoinBar(canvas, mc);
+  return screens;
+}
+
+void WireDailyButton(const MenuScreens& screens, GameObject& calendar) {
+  Ref<GameObject> target(&calendar);
+  screens.dailyButton->onClick.push_back([target] { SetActive(target, true); });
+}
+
+}  // namespace sp::menu_ui
