@@ -4,6 +4,8 @@
 #include <string>
 
 #include "content/ui_builder.h"
+#include "menu/daily_rewards_interface.h"
+#include "platform/engine/log.h"
 #include "platform/tween/panel_tween.h"
 
 namespace sp::menu_ui {
@@ -235,7 +237,15 @@ MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc) {
 
 void WireDailyButton(const MenuScreens& screens, GameObject& calendar) {
   Ref<GameObject> target(&calendar);
-  screens.dailyButton->onClick.push_back([target] { SetActive(target, true); });
+  screens.dailyButton->onClick.push_back([target] {
+    GameObject* o = target.get();
+    auto* window = o != nullptr ? o->GetComponent<DailyRewardsInterface>() : nullptr;
+    if (window == nullptr) {
+      Log::Error("menu", "the daily button has no calendar window to open");
+      return;
+    }
+    window->OpenWindow();
+  });
 }
 
 }  // namespace sp::menu_ui
