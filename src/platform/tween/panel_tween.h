@@ -18,11 +18,10 @@ class PanelTween final : public Component {
 
   Ref<GameObject> root;  // the panel's root object; its own object when empty
   bool startOpen = false;
-  // The closed look, relative to the open one: offset (reference pixels), scale, alpha, rotation.
+  // The closed look, relative to the open one: offset (reference pixels), scale and alpha.
   Vec2 closedOffset;
   float closedScale = 1;
   float closedAlpha = 0;
-  float closedRotation = 0;  // degrees
   double duration = 0.3;
   Ease ease = Ease::OutQuad;
   bool unscaledTime = true;
@@ -42,6 +41,7 @@ class PanelTween final : public Component {
 
  private:
   void Apply();
+  void FinishClose();
   bool open_ = false;
   bool animating_ = false;
   float progress_ = 0;

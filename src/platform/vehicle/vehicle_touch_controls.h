@@ -40,6 +40,8 @@ class VehicleTouchControls final : public Component {
 
  private:
   int mode_ = SteeringWheel;
+  VehicleInput last_;
+  bool written_ = false;
 };
 
 }  // namespace sp

@@ -1,0 +1,116 @@
+#include "platform/tween/panel_tween.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/ui.h"
+
+namespace sp {
+namespace {
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+float PanelTween::Evaluate(Ease ease, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  switch (ease) {
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::OutBack: {
+      // Overshoots by about 10% before settling: a panel that pops into place.
+      constexpr float c1 = 1.70158f;
+      constexpr float c3 = c1 + 1;
+      const float u = t - 1;
+      return 1 + c3 * u * u * u + c1 * u * u;
+    }
+    case Ease::OutCubic: {
+      const float u = 1 - t;
+      return 1 - u * u * u;
+    }
+  }
+  return t;
+}
+
+void PanelTween::Awake() {
+  open_ = startOpen;
+  progress_ = open_ ? 1.0f : 0.0f;
+  Apply();
+}
+
+void PanelTween::Toggle() {
+  GameObject* target = root ? root.get() : &gameObject();
+  target->SetActive(true);
+  from_ = progress_;
+  to_ = open_ ? 0.0f : 1.0f;
+  open_ = !open_;
+  elapsed_ = 0;
+  animating_ = true;
+  if (duration <= 0) {
+    elapsed_ = 0;
+    progress_ = to_;
+    animating_ = false;
+    Apply();
+    if (!open_) FinishClose();
+    return;
+  }
+  Apply();
+}
+
+void PanelTween::Update() {
+  if (!animating_) return;
+  elapsed_ += unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+  const float t = static_cast<float>(std::min(1.0, elapsed_ / duration));
+  // Closing runs the curve backwards so an overshooting open does not undershoot on the way out.
+  const float shaped = to_ > from_ ? Evaluate(ease, t) : 1 - Evaluate(ease, 1 - t);
+  progress_ = Lerp(from_, to_, shaped);
+  if (t >= 1) {
+    progress_ = to_;
+    animating_ = false;
+  }
+  Apply();
+  if (!animating_ && !open_) FinishClose();
+}
+
+void PanelTween::FinishClose() {
+  GameObject* target = root ? root.get() : &gameObject();
+  switch (endOfClose) {
+    case EndOfClose::Deactivate:
+      target->SetActive(false);
+      break;
+    case EndOfClose::Destroy:
+      Engine::Current().Destroy(target);
+      break;
+    case EndOfClose::Nothing:
+      break;
+  }
+}
+
+void PanelTween::Apply() {
+  GameObject* target = root ? root.get() : &gameObject();
+  auto* widget = target->GetComponent<Widget>();
+  if (widget == nullptr) return;
+  const float p = progress_;
+  widget->animOffset = {Lerp(closedOffset.x, 0, p), Lerp(closedOffset.y, 0, p)};
+  widget->animScale = Lerp(closedScale, 1, p);
+  widget->animAlpha = std::clamp(Lerp(closedAlpha, 1, p), 0.0f, 1.0f);
+}
+
+void PanelTween::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, root);
+  SP_FIELD(v, startOpen);
+  SP_FIELD(v, closedScale);
+  SP_FIELD(v, closedAlpha);
+  SP_FIELD(v, duration);
+  SP_FIELD(v, unscaledTime);
+  v.Field("open", open_);
+  v.Field("animating", animating_);
+  v.Field("progress", progress_);
+}
+
+}  // namespace sp

@@ -1,0 +1,110 @@
+#include "platform/vehicle/vehicle_touch_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/inspector.h"
+
+namespace sp {
+namespace {
+
+// A control counts only while it is on screen: a hidden pedal or wheel gives nothing.
+bool Held(const Ref<Button>& b) {
+  const Button* button = b.get();
+  return button != nullptr && button->gameObject().activeInHierarchy() && button->pressed();
+}
+
+const DragControl* Shown(const Ref<DragControl>& d) {
+  const DragControl* drag = d.get();
+  return drag != nullptr && drag->gameObject().activeInHierarchy() ? drag : nullptr;
+}
+
+bool Shown(const Ref<Button>& b) {
+  return b.get() != nullptr && b->gameObject().activeInHierarchy();
+}
+
+bool SameInput(const VehicleInput& a, const VehicleInput& b) {
+  return a.throttle == b.throttle && a.brake == b.brake && a.steer == b.steer &&
+         a.handbrake == b.handbrake && a.reverse == b.reverse;
+}
+
+}  // namespace
+
+DeviceInput& DeviceInput::Get() {
+  static DeviceInput input;
+  return input;
+}
+
+void VehicleTouchControls::SetTouchControlMode(int mode) {
+  if (mode < Buttons || mode > Joystick) return;
+  mode_ = mode;
+}
+
+void VehicleTouchControls::Update() {
+  if (!vehicle) {
+    for (VehicleController* vc : Engine::Current().FindObjectsOfType<VehicleController>())
+      if (vc->gameObject().tag == "Player" && vc->gameObject().activeInHierarchy()) {
+        vehicle = vc;
+        break;
+      }
+    if (!vehicle) return;
+  }
+  const DeviceInput& device = DeviceInput::Get();
+  VehicleInput in;
+
+  // The gear is whichever of the two throttle pedals the HUD shows; the keyboard follows it.
+  const bool reverseGear = Shown(reversePedal) && !Shown(gasPedal);
+  in.reverse = reverseGear;
+  const bool pedal = Held(gasPedal) || Held(reversePedal);
+  in.throttle = std::max(pedal ? 1.0f : 0.0f, std::clamp(device.throttle, 0.0f, 1.0f));
+  in.brake = std::max(Held(brakePedal) ? 1.0f : 0.0f, std::clamp(device.brake, 0.0f, 1.0f));
+  in.handbrake = Held(handbrakePedal) || device.handbrake;
+
+  float steer = 0;
+  switch (mode_) {
+    case Buttons:
+      steer = (Held(rightButton) ? 1.0f : 0.0f) - (Held(leftButton) ? 1.0f : 0.0f);
+      break;
+    case Tilt:
+      steer = device.tilt;
+      break;
+    case SteeringWheel:
+      if (const DragControl* wheel = Shown(steeringWheel)) steer = wheel->value.x;
+      break;
+    case Joystick:
+      if (const DragControl* stick = Shown(joystick)) {
+        steer = stick->value.x;
+        // Pushing the stick forward drives, pulling it back brakes.
+        if (stick->value.y > 0) in.throttle = std::max(in.throttle, stick->value.y);
+        if (stick->value.y < 0) in.brake = std::max(in.brake, -stick->value.y);
+      }
+      break;
+    default:
+      break;
+  }
+  if (std::abs(device.steer) > std::abs(steer)) steer = device.steer;
+  in.steer = std::clamp(steer, -1.0f, 1.0f);
+
+  // Written only when the reading changes, so another driver of the car (the autopilot, a test)
+  // keeps the car while nobody touches the controls.
+  if (written_ && SameInput(in, last_)) return;
+  vehicle->input = in;
+  last_ = in;
+  written_ = true;
+}
+
+void VehicleTouchControls::Inspect(FieldVisitor& v) {
+  v.Field("mode", mode_);
+  SP_FIELD(v, gasPedal);
+  SP_FIELD(v, brakePedal);
+  SP_FIELD(v, handbrakePedal);
+  SP_FIELD(v, reversePedal);
+  SP_FIELD(v, leftButton);
+  SP_FIELD(v, rightButton);
+  SP_FIELD(v, steeringWheel);
+  SP_FIELD(v, joystick);
+  SP_FIELD(v, vehicle);
+}
+
+}  // namespace sp
