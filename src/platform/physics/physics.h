@@ -79,6 +79,7 @@ class Rigidbody final : public Component {
   Body* body() { return body_.get(); }
 
  private:
+  friend struct PhysicsWorld::Impl;
   bool kinematic_ = false;
   std::unique_ptr<Body> body_;
 };
@@ -101,6 +102,7 @@ class Collider : public Component {
 
  protected:
   friend class PhysicsWorld;
+  friend struct PhysicsWorld::Impl;
   std::unique_ptr<Shape> shape_;
 };
 

@@ -1,0 +1,289 @@
+#include "platform/vehicle/vehicle_controller.h"
+
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/log.h"
+#include "platform/physics/physics_internal.h"
+
+namespace sp {
+namespace {
+
+constexpr float kGravity = 9.81f;
+// Suspension, per unit of chassis mass (Bullet's convention): about 8 cm of sag at rest.
+constexpr float kSuspensionStiffness = 30.0f;
+constexpr float kSuspensionRest = 0.3f;       // m
+constexpr float kRollInfluence = 0.08f;       // side forces act this much above the ground
+constexpr float kRollingResistance = 0.015f;  // of the wheel's load, when no power is applied
+constexpr float kHandbrakeRearGrip = 0.55f;   // rear grip while the handbrake is pulled
+// Steering lock shrinks with speed, down to this share at top speed.
+constexpr float kHighSpeedSteerShare = 0.4f;
+
+// Never lets the car's own shapes or any trigger hold a wheel up.
+class WheelRaycaster final : public btVehicleRaycaster {
+ public:
+  WheelRaycaster(btDynamicsWorld& world, const Rigidbody& self) : world_(world), self_(self) {}
+  void* castRay(const btVector3& from, const btVector3& to,
+                btVehicleRaycasterResult& result) override {
+    SolidRayCallback ray(from, to, &self_);
+    world_.rayTest(from, to, ray);
+    if (!ray.hasHit()) return nullptr;
+    result.m_hitPointInWorld = ray.m_hitPointWorld;
+    result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
+    result.m_distFraction = ray.m_closestHitFraction;
+    return const_cast<btCollisionObject*>(ray.m_collisionObject);
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const Rigidbody& self_;
+};
+
+// A kinematic chassis (a revive freeze) has no mass for the tyres to push on: skip the step
+// rather than feed Bullet a division by zero.
+class CarVehicle final : public btRaycastVehicle {
+ public:
+  using btRaycastVehicle::btRaycastVehicle;
+  void updateAction(btCollisionWorld* world, btScalar dt) override {
+    if (getRigidBody()->isStaticOrKinematicObject()) return;
+    btRaycastVehicle::updateAction(world, dt);
+  }
+};
+
+struct Visual {
+  Quat baseRotation;
+  bool captured = false;
+};
+
+}  // namespace
+
+struct VehicleController::Impl final : BodyAttachment {
+  explicit Impl(VehicleController& o) : owner(o) {}
+  ~Impl() override { Detach(); }
+
+  void Detach() override {
+    if (vehicle != nullptr && world != nullptr) world->world.removeAction(vehicle.get());
+    if (rb != nullptr && rb->body() != nullptr) std::erase(rb->body()->attachments, this);
+    vehicle.reset();
+    raycaster.reset();
+    chassis = nullptr;
+    rb = nullptr;
+    world = nullptr;
+  }
+
+  bool Ensure();
+  void Drive(float dt);
+  void PlaceVisuals();
+
+  VehicleController& owner;
+  std::unique_ptr<WheelRaycaster> raycaster;
+  std::unique_ptr<CarVehicle> vehicle;
+  btRaycastVehicle::btVehicleTuning tuning;
+  Rigidbody* rb = nullptr;
+  btRigidBody* chassis = nullptr;
+  PhysicsWorld::Impl* world = nullptr;
+  std::vector<Visual> visuals;
+  float steer = 0;
+  bool reportedNoWheels = false;
+  bool reportedNoBody = false;
+};
+
+bool VehicleController::Impl::Ensure() {
+  if (owner.wheels.empty()) {
+    if (!reportedNoWheels)
+      Log::Error("vehicle", owner.gameObject().Path() +
+                                ": VehicleController has no wheels; the car is not driven");
+    reportedNoWheels = true;
+    Detach();
+    return false;
+  }
+  Rigidbody* body = owner.gameObject().GetComponent<Rigidbody>();
+  if (body == nullptr || !body->isActiveAndEnabled()) {
+    if (!reportedNoBody)
+      Log::Error("vehicle", owner.gameObject().Path() +
+                                ": VehicleController needs an enabled Rigidbody on the same "
+                                "object; the car is not driven");
+    reportedNoBody = true;
+    Detach();
+    return false;
+  }
+  PhysicsWorld::Impl& w = PhysicsWorld::Of(owner.gameObject().engine()).impl();
+  w.Sync();  // the body is built lazily; make sure it exists before riding on it
+  Rigidbody::Body* b = body->body();
+  if (b == nullptr || !b->valid || b->rb == nullptr) {
+    Detach();
+    return false;
+  }
+  if (vehicle != nullptr && chassis == b->rb.get() &&
+      vehicle->getNumWheels() == static_cast<int>(owner.wheels.size()))
+    return true;
+
+  Detach();
+  rb = body;
+  world = &w;
+  chassis = b->rb.get();
+  const VehicleHandling& h = owner.handling;
+  tuning.m_suspensionStiffness = kSuspensionStiffness;
+  tuning.m_suspensionCompression = 0.3f * 2.0f * std::sqrt(kSuspensionStiffness);
+  tuning.m_suspensionDamping = 0.5f * 2.0f * std::sqrt(kSuspensionStiffness);
+  tuning.m_maxSuspensionTravelCm = kSuspensionRest * 100.0f;
+  tuning.m_frictionSlip = h.grip;
+  tuning.m_maxSuspensionForce = std::max(h.mass, 1.0f) * kGravity * 4.0f;
+  raycaster = std::make_unique<WheelRaycaster>(w.world, *body);
+  vehicle = std::make_unique<CarVehicle>(tuning, chassis, raycaster.get());
+  vehicle->setCoordinateSystem(0, 1, 2);
+  const Vec3 com = body->centerOfMass.Scale(owner.transform().lossyScale());
+  // The wheel centres sit where authored when the car rests on its springs.
+  const float sag = kGravity / (4.0f * kSuspensionStiffness);
+  for (const WheelSpec& spec : owner.wheels) {
+    const float radius = spec.radius > 0.01f ? spec.radius : 0.35f;
+    Vec3 hard = spec.localPosition - com + Vec3{0, kSuspensionRest - sag, 0};
+    btWheelInfo& wi = vehicle->addWheel(ToBt(hard), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                        kSuspensionRest, radius, tuning, spec.front);
+    wi.m_rollInfluence = kRollInfluence;
+  }
+  w.world.addAction(vehicle.get());
+  b->attachments.push_back(this);
+  visuals.assign(owner.wheels.size(), Visual{});
+  return true;
+}
+
+void VehicleController::Impl::Drive(float dt) {
+  const VehicleHandling& h = owner.handling;
+  VehicleInput in;
+  if (owner.controlEnabled) in = owner.input;
+  const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
+  const float brake = std::clamp(in.brake, 0.0f, 1.0f);
+  const float steerTarget = std::clamp(in.steer, -1.0f, 1.0f);
+  const float maxChange = std::max(h.steerSpeed, 0.0f) * dt;
+  steer += std::clamp(steerTarget - steer, -maxChange, maxChange);
+
+  const float v = owner.speed();
+  const float top = in.reverse ? h.reverseTopSpeed : h.topSpeed;
+  const float along = in.reverse ? -v : v;  // speed in the gear's direction
+  // Power fades over the last tenth of the top speed instead of switching off at once.
+  const float fade = top > 0 ? std::clamp((top - along) / (0.1f * top), 0.0f, 1.0f) : 0.0f;
+  float drive = brake > 0 ? 0.0f : throttle * h.engineForce * fade;
+  if (in.reverse) drive = -drive;
+
+  const int n = vehicle->getNumWheels();
+  const float share = 1.0f / static_cast<float>(n);
+  const float speedShare = h.topSpeed > 0 ? std::clamp(std::fabs(v) / h.topSpeed, 0.0f, 1.0f) : 0;
+  const float lock = h.maxSteerAngle * (1.0f - (1.0f - kHighSpeedSteerShare) * speedShare);
+  const float steerRad = steer * lock * Quat::kDegToRad;
+  const float wheelLoad = std::max(h.mass, 1.0f) * kGravity * share;
+  for (int i = 0; i < n; ++i) {
+    const WheelSpec& spec = owner.wheels[static_cast<std::size_t>(i)];
+    btWheelInfo& wi = vehicle->getWheelInfo(i);
+    const bool rear = !spec.front;
+    float force = drive * share;
+    float brakeImpulse = brake * h.brakeForce * share * dt;
+    wi.m_frictionSlip = h.grip;
+    if (in.handbrake && rear) {
+      force = 0;
+      brakeImpulse = std::max(brakeImpulse, h.handbrakeForce * 0.5f * dt);
+      wi.m_frictionSlip = h.grip * kHandbrakeRearGrip;
+    }
+    // Bullet ignores the brake on a powered wheel; unpowered wheels roll against a little
+    // resistance so a coasting car slows down and a parked one stays put.
+    if (force == 0) brakeImpulse = std::max(brakeImpulse, kRollingResistance * wheelLoad * dt);
+    vehicle->applyEngineForce(force, i);
+    vehicle->setBrake(force == 0 ? brakeImpulse : 0, i);
+    // Positive steer turns right (toward +X when facing +Z).
+    vehicle->setSteeringValue(spec.front ? steerRad : 0, i);
+  }
+}
+
+void VehicleController::Impl::PlaceVisuals() {
+  if (vehicle == nullptr) return;
+  const int n = vehicle->getNumWheels();
+  for (int i = 0; i < n && static_cast<std::size_t>(i) < owner.wheels.size(); ++i) {
+    GameObject* vis = owner.wheels[static_cast<std::size_t>(i)].visual.get();
+    if (vis == nullptr) continue;
+    Visual& cache = visuals[static_cast<std::size_t>(i)];
+    if (!cache.captured) {
+      cache.baseRotation = vis->transform().localRotation();
+      cache.captured = true;
+    }
+    // Worked out here rather than with Bullet's wheel update, which clears the contact flags.
+    const btWheelInfo& wi = vehicle->getWheelInfo(i);
+    const btTransform& chassisPose = chassis->getWorldTransform();
+    const btVector3 centre =
+        chassisPose * wi.m_chassisConnectionPointCS +
+        chassisPose.getBasis() * wi.m_wheelDirectionCS * wi.m_raycastInfo.m_suspensionLength;
+    vis->transform().SetPosition(FromBt(centre));
+    const float steerDeg = static_cast<float>(wi.m_steering) / Quat::kDegToRad;
+    const float spinDeg = static_cast<float>(wi.m_rotation) / Quat::kDegToRad;
+    vis->transform().SetLocalRotation(Quat::AngleAxis(steerDeg, {0, 1, 0}) *
+                                      Quat::AngleAxis(spinDeg, {1, 0, 0}) * cache.baseRotation);
+  }
+}
+
+VehicleController::VehicleController() : impl_(std::make_unique<Impl>(*this)) {}
+VehicleController::~VehicleController() = default;
+
+void VehicleController::Awake() {
+  // A car rides best with its centre of mass low: unless the author placed it, it goes to the
+  // axle height (or stays at the origin when that is already lower).
+  Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+  if (body == nullptr) return;
+  if (handling.mass > 0) body->mass = handling.mass;
+  if (wheels.empty() || !(body->centerOfMass == Vec3{})) return;
+  float axle = 0, z = 0;
+  for (const WheelSpec& w : wheels) {
+    axle += w.localPosition.y;
+    z += w.localPosition.z;
+  }
+  const auto count = static_cast<float>(wheels.size());
+  body->centerOfMass = {0, std::min(0.0f, axle / count), z / count};
+}
+
+void VehicleController::OnEnable() {}
+
+void VehicleController::OnDisable() { impl_->Detach(); }
+
+void VehicleController::FixedUpdate() {
+  if (Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+      body != nullptr && handling.mass > 0 && body->mass != handling.mass)
+    body->mass = handling.mass;
+  if (!impl_->Ensure()) return;
+  impl_->Drive(static_cast<float>(Time::fixedDeltaTime()));
+}
+
+void VehicleController::Update() { impl_->PlaceVisuals(); }
+
+float VehicleController::speed() const {
+  const Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+  if (body == nullptr) return 0;
+  return body->velocity().Dot(transform().forward());
+}
+
+float VehicleController::currentSteer() const { return impl_->steer; }
+
+bool VehicleController::IsGrounded() const {
+  if (impl_->vehicle == nullptr) return false;
+  for (int i = 0; i < impl_->vehicle->getNumWheels(); ++i)
+    if (impl_->vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) return true;
+  return false;
+}
+
+void VehicleController::Inspect(FieldVisitor& v) {
+  SP_FIELD(v, controlEnabled);
+  SP_FIELD(v, wheels);
+  SP_FIELD(v, handling.mass);
+  SP_FIELD(v, handling.engineForce);
+  SP_FIELD(v, handling.topSpeed);
+  SP_FIELD(v, handling.brakeForce);
+  SP_FIELD(v, handling.grip);
+  SP_FIELD(v, input.throttle);
+  SP_FIELD(v, input.brake);
+  SP_FIELD(v, input.steer);
+  SP_FIELD(v, input.handbrake);
+  SP_FIELD(v, input.reverse);
+}
+
+}  // namespace sp
