@@ -163,9 +163,8 @@ struct Inspection {
 // I/O) may pass, so the file stays where it is.
 Inspection Failed(sqlite3* db, int rc) {
   int primary = rc & 0xff;
-  Verdict verdict =
-      primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Verdict::kDamaged
-                                                             : Verdict::kUnavailable;
+  Verdict verdict = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Verdict::kDamaged
+                                                                          : Verdict::kUnavailable;
   return {verdict, primary, ErrText(db, rc)};
 }
 
@@ -180,8 +179,9 @@ Inspection CheckSchema(sqlite3* db) {
     return Failed(db, rc);
   }
   if (format != kFormat) {
-    return {Verdict::kDamaged, SQLITE_ERROR,
-            format.empty() ? "not a stuntpark preferences file" : "unknown format '" + format + "'"};
+    return {
+        Verdict::kDamaged, SQLITE_ERROR,
+        format.empty() ? "not a stuntpark preferences file" : "unknown format '" + format + "'"};
   }
   sqlite3_stmt* raw = nullptr;
   rc = sqlite3_prepare_v2(db, "SELECT key, kind, ivalue, tvalue FROM prefs LIMIT 0", -1, &raw,
@@ -190,7 +190,7 @@ Inspection CheckSchema(sqlite3* db) {
   if (rc != SQLITE_OK) {
     return {Verdict::kDamaged, SQLITE_ERROR, "its prefs table is missing or malformed"};
   }
-  return {Verdict::kGood};
+  return {Verdict::kGood, 0, {}};
 }
 
 Inspection Inspect(const fs::path& path) {
@@ -199,7 +199,7 @@ Inspection Inspect(const fs::path& path) {
     if (Exists(WithSuffix(path, "-wal"))) {
       return {Verdict::kDamaged, SQLITE_CORRUPT, "its WAL file is there without the database"};
     }
-    return {Verdict::kMissing};
+    return {Verdict::kMissing, 0, {}};
   }
   if (!fs::is_regular_file(path, ec)) {
     return {Verdict::kDamaged, SQLITE_NOTADB, "not a regular file"};
@@ -211,6 +211,9 @@ Inspection Inspect(const fs::path& path) {
   DbHandle db;
   int rc = OpenDb(path.string(), SQLITE_OPEN_READWRITE, db);
   if (rc != SQLITE_OK) return Failed(db.get(), rc);
+  // Closing would otherwise checkpoint and delete the WAL, destroying the evidence of a damaged
+  // file before it is moved aside; a healthy WAL is left for the real connection to use.
+  sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   std::string result;
   rc = QueryText(db.get(), "PRAGMA integrity_check(1)", &result);
   if (rc != SQLITE_OK) return Failed(db.get(), rc);
@@ -255,8 +258,8 @@ Copied CopyDatabase(sqlite3* source, const fs::path& target) {
   return {};
 }
 
-PrefsMap& Overlay(PrefsMap& entries, const std::map<std::string, std::optional<PrefsValue>,
-                                                    std::less<>>& changes) {
+PrefsMap& Overlay(PrefsMap& entries,
+                  const std::map<std::string, std::optional<PrefsValue>, std::less<>>& changes) {
   for (const auto& [key, value] : changes) {
     if (value) {
       entries.insert_or_assign(key, *value);
@@ -323,7 +326,8 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
   if (!fs::is_directory(dir_, ec)) {
     if (dir_.has_parent_path()) fs::create_directories(dir_.parent_path(), ec);
     if (::mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {SQLITE_CANTOPEN, "cannot create the folder " + PathText(dir_) + ": " + ErrnoText(errno)};
+      return {SQLITE_CANTOPEN,
+              "cannot create the folder " + PathText(dir_) + ": " + ErrnoText(errno)};
     }
   }
 
@@ -476,7 +480,8 @@ PrefsMap SqlitePrefsBackend::ReadEntries(sqlite3* db, const std::filesystem::pat
   auto skip = [&](std::string key, const std::string& why) {
     if (skipped++ == 0) firstSkipped = "'" + key + "': " + why;
   };
-  while (rc == SQLITE_OK && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+  if (rc == SQLITE_OK) rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (sqlite3_column_type(raw, 0) == SQLITE_NULL) {
       skip("", "no key");
       continue;
@@ -744,7 +749,8 @@ void SqlitePrefsBackend::MakeBackup() {
     }
   }
   if (::rename(next.c_str(), WithSuffix(dbPath_, ".bak1").c_str()) != 0) {
-    Log::Error(kTag, "cannot store the backup copy of " + PathText(dbPath_) + ": " + ErrnoText(errno));
+    Log::Error(kTag,
+               "cannot store the backup copy of " + PathText(dbPath_) + ": " + ErrnoText(errno));
     RemoveDbFiles(next);
   }
   FsyncDir(dir_);

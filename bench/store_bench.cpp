@@ -1,0 +1,207 @@
+// What the preferences store costs the frame that commits to it, against a bare SQLite write
+// done on the same thread. Ends with one goal line that scripts can grep.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/engine/sqlite_prefs_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 3000;
+constexpr int kWritesPerFrame = 10;
+constexpr int kKeys = 200;
+// Longer than one synchronous=FULL commit on a typical disk, so most frames overlap a commit
+// in progress on the writer thread without the queue growing without bound.
+constexpr auto kFramePeriod = std::chrono::milliseconds(4);
+// A scene load, and with it a backup point, every this many frames.
+constexpr int kFramesPerScene = 300;
+constexpr double kGoalUs = 1000.0;
+
+struct FrameStats {
+  double maxUs = 0;
+  double totalUs = 0;
+  long frames = 0;
+  void Add(double us) {
+    maxUs = std::max(maxUs, us);
+    totalUs += us;
+    ++frames;
+  }
+  [[nodiscard]] double MeanUs() const { return frames > 0 ? totalUs / frames : 0; }
+};
+
+FrameStats gStore;
+FrameStats gBaseline;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "store-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string KeyFor(int frame, int write) {
+  return "level" + std::to_string((frame * kWritesPerFrame + write) % kKeys) + ".best";
+}
+
+// A level result's worth of writes: mostly integers, some texts.
+std::vector<sp::PrefsChange> FrameBatch(int frame) {
+  std::vector<sp::PrefsChange> batch;
+  batch.reserve(kWritesPerFrame);
+  for (int write = 0; write < kWritesPerFrame; ++write) {
+    if (write % 4 == 3) {
+      batch.push_back({KeyFor(frame, write), "car" + std::to_string(frame % 6)});
+    } else {
+      batch.push_back({KeyFor(frame, write), frame * 7 + write});
+    }
+  }
+  return batch;
+}
+
+double MicrosSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void BM_StoreCommitFramePath(benchmark::State& state) {
+  TempDir dir;
+  Clock::time_point fakeNow = Clock::now();
+  sp::SqlitePrefsOptions options;
+  options.clock = [&fakeNow] { return fakeNow; };
+  auto store = std::make_unique<sp::SqlitePrefsBackend>(dir.path() / "data", options);
+  benchmark::DoNotOptimize(store->Load());
+  FrameStats stats;
+  int frame = 0;
+  Clock::time_point nextFrame = Clock::now();
+  for (auto _ : state) {
+    std::vector<sp::PrefsChange> batch = FrameBatch(frame);
+    const bool sceneLoad = frame % kFramesPerScene == 0;
+    if (sceneLoad) fakeNow += std::chrono::minutes(1);
+    const Clock::time_point start = Clock::now();
+    store->Commit(std::move(batch));
+    if (sceneLoad) store->BackupPoint();
+    const double us = MicrosSince(start);
+    state.SetIterationTime(us / 1e6);
+    stats.Add(us);
+    ++frame;
+    nextFrame += kFramePeriod;
+    std::this_thread::sleep_until(nextFrame);
+  }
+  store->Flush();
+  store.reset();
+  state.counters["max_us"] = stats.maxUs;
+  state.counters["mean_us"] = stats.MeanUs();
+  gStore.maxUs = std::max(gStore.maxUs, stats.maxUs);
+  gStore.totalUs += stats.totalUs;
+  gStore.frames += stats.frames;
+}
+BENCHMARK(BM_StoreCommitFramePath)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same frames written the obvious way: one transaction per frame on the game's thread,
+// WAL with synchronous=NORMAL and SQLite's automatic checkpoints.
+void BM_RawSqliteUpsertSameThread(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = (dir.path() / "raw.db").string();
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  bool ready = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+               sqlite3_exec(db,
+                            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                            "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
+                            " ivalue INTEGER, tvalue TEXT);",
+                            nullptr, nullptr, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(db,
+                                  "INSERT INTO prefs VALUES(?1, ?2, ?3, ?4) ON CONFLICT(key) DO"
+                                  " UPDATE SET kind = excluded.kind, ivalue = excluded.ivalue,"
+                                  " tvalue = excluded.tvalue",
+                                  -1, &upsert, nullptr) == SQLITE_OK;
+  if (!ready) {
+    state.SkipWithError(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return;
+  }
+  FrameStats stats;
+  int frame = 0;
+  for (auto _ : state) {
+    std::vector<sp::PrefsChange> batch = FrameBatch(frame);
+    const Clock::time_point start = Clock::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const sp::PrefsChange& change : batch) {
+      sqlite3_bind_text(upsert, 1, change.key.c_str(), -1, SQLITE_STATIC);
+      if (const auto* number = std::get_if<std::int32_t>(&*change.value)) {
+        sqlite3_bind_int(upsert, 2, 0);
+        sqlite3_bind_int(upsert, 3, *number);
+        sqlite3_bind_null(upsert, 4);
+      } else {
+        const auto& text = std::get<std::string>(*change.value);
+        sqlite3_bind_int(upsert, 2, 1);
+        sqlite3_bind_null(upsert, 3);
+        sqlite3_bind_text(upsert, 4, text.c_str(), -1, SQLITE_STATIC);
+      }
+      sqlite3_step(upsert);
+      sqlite3_reset(upsert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double us = MicrosSince(start);
+    state.SetIterationTime(us / 1e6);
+    stats.Add(us);
+    ++frame;
+  }
+  sqlite3_finalize(upsert);
+  sqlite3_close(db);
+  state.counters["max_us"] = stats.maxUs;
+  state.counters["mean_us"] = stats.MeanUs();
+  gBaseline.maxUs = std::max(gBaseline.maxUs, stats.maxUs);
+  gBaseline.totalUs += stats.totalUs;
+  gBaseline.frames += stats.frames;
+}
+BENCHMARK(BM_RawSqliteUpsertSameThread)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sp::Log::SetEcho(true);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const bool measured = gStore.frames > 0;
+  const double ratio = gBaseline.maxUs > 0 ? gStore.maxUs / gBaseline.maxUs : 0;
+  std::printf("goal store-frame-max: %.1f us (baseline %.1f us, ratio %.3f, goal %.0f us) %s\n",
+              gStore.maxUs, gBaseline.maxUs, ratio, kGoalUs,
+              measured && gStore.maxUs <= kGoalUs ? "ok" : "MISS");
+  return 0;
+}
