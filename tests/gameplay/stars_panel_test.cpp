@@ -72,6 +72,7 @@ TEST_F(StarsPanelTest, TapEmptiesTheStarsAboveAndOpensItsFollowUp) {
       {0, {F, E, E, E, E}, false, "rated stars = 1"},
   };
   for (const TapCase& c : cases) {
+    engine_.reset();
     SetUp();
     stars_->starClicked(c.star);
     EXPECT_EQ(Sprites(), c.sprites) << c.star;
@@ -83,7 +84,6 @@ TEST_F(StarsPanelTest, TapEmptiesTheStarsAboveAndOpensItsFollowUp) {
     EXPECT_EQ(Active("Improve"), !c.high) << c.star;
     EXPECT_FALSE(panel_->activeSelf());
     EXPECT_EQ(Events(), std::vector<std::string>{c.event});
-    engine_.reset();
   }
 }
 

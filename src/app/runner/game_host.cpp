@@ -6,10 +6,12 @@
 
 #include "content/scenes.h"
 #include "gameplay/obstacles.h"
+#include "menu/close_splash.h"
 #include "menu/main_menu_controller.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
+#include "platform/notify/notification_service.h"
 
 namespace sp {
 
@@ -37,9 +39,15 @@ void GameHost::ResetProcessState() {
   MainMenuController::isMainMenu = true;
   MainMenuController::anim = true;
   obstacles::oneTime = false;
+  closeSplash::firstTime = false;
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {
+  return Create(options, error, RegisterGameScenes);
+}
+
+std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error,
+                                           const std::function<void(Engine&)>& registerScenes) {
   std::unique_ptr<GameHost> host(new GameHost());
   if (options.dataDir.empty()) {
     std::error_code ec;
@@ -72,10 +80,13 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
   AdNetwork& ads = AdNetwork::Of(e);
   if (options.adCapSeconds) ads.settings.interstitialCapSeconds = *options.adCapSeconds;
   host->SetAdsFill(options.adsFill);
-  RegisterGameScenes(e);
+  // A headless run never pops up notifications on the desktop it happens to run on.
+  NotificationService::Of(e).desktopDelivery = false;
+  registerScenes(e);
   e.LoadSceneNow(options.scene);
   if (e.activeSceneIndex() != options.scene) {
-    error = "there is no scene " + std::to_string(options.scene) + " (0, 1 and 2 exist)";
+    error = "there is no scene " + std::to_string(options.scene) +
+            " (0 splash, 1 MainMenu and 2 CarParking exist)";
     return nullptr;
   }
   return host;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,9 @@ class GameHost {
   // Gives the host, or nullptr with `error` set to one line (a data folder that cannot be
   // written, a scene that does not exist).
   static std::unique_ptr<GameHost> Create(const RunnerOptions& options, std::string& error);
+  // The same with other scenes than the game's (tests of the runner itself).
+  static std::unique_ptr<GameHost> Create(const RunnerOptions& options, std::string& error,
+                                          const std::function<void(Engine&)>& registerScenes);
   ~GameHost();
   GameHost(const GameHost&) = delete;
   GameHost& operator=(const GameHost&) = delete;

@@ -7,8 +7,21 @@
 
 #include "app/runner/targets.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/revive_manager.h"
+#include "gameplay/stars_panel.h"
 #include "gameplay/ui_controller.h"
 #include "launch/consent_script.h"
+#include "launch/splash.h"
+#include "menu/close_splash.h"
+#include "menu/daily_rewards.h"
+#include "menu/daily_rewards_interface.h"
+#include "menu/main_menu_controller.h"
+#include "menu/play_ui_anim.h"
+#include "menu/time_span.h"
+#include "services/ad_placement.h"
+#include "services/ads_manager.h"
+#include "services/call_ads.h"
+#include "state/sound_manager.h"
 
 namespace sp {
 namespace {
@@ -38,6 +51,38 @@ std::string ParseArg(Engine& engine, const std::string& word, A& out) {
   } else if constexpr (std::is_same_v<A, std::string>) {
     out = word;
     return {};
+  } else if constexpr (std::is_same_v<A, AdPlacement>) {
+    // A placement by its name ("OnPause") or its number.
+    for (int n = 0; n <= 64; ++n)
+      if (AdPlacementName(static_cast<AdPlacement>(n)) == word)
+        return out = static_cast<AdPlacement>(n), std::string();
+    int n = 0;
+    auto r = std::from_chars(word.data(), word.data() + word.size(), n);
+    if (!word.empty() && r.ec == std::errc() && r.ptr == word.data() + word.size() &&
+        AdPlacementName(static_cast<AdPlacement>(n)) != "?")
+      return out = static_cast<AdPlacement>(n), std::string();
+    return "'" + word + "' is not an ad placement";
+  } else if constexpr (std::is_same_v<A, TimeSpan>) {
+    std::int64_t hours = 0;
+    auto r = std::from_chars(word.data(), word.data() + word.size(), hours);
+    if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size())
+      return "'" + word + "' is not a whole number of hours";
+    out = TimeSpan::FromHours(hours);
+    return {};
+  } else if constexpr (std::is_same_v<A, Component*>) {
+    // "none", a class name (its one live component), or a target naming a component.
+    if (word == "none") return out = nullptr, std::string();
+    if (word.find_first_of("./#") == std::string::npos) {
+      Component* c = FindComponentByClass(engine, word);
+      if (c == nullptr) return "no component " + word + " in the loaded scene";
+      out = c;
+      return {};
+    }
+    ResolvedTarget t = ResolveTarget(engine, word);
+    if (!t.ok) return t.error;
+    if (t.target.component == nullptr) return word + " does not name a component";
+    out = t.target.component;
+    return {};
   } else if constexpr (std::is_same_v<A, GameObject*>) {
     ResolvedTarget t = ResolveTarget(engine, word);
     if (!t.ok) return t.error;
@@ -56,6 +101,9 @@ const char* ArgTypeName() {
   if constexpr (std::is_floating_point_v<A>) return "float";
   if constexpr (std::is_same_v<A, std::string>) return "text";
   if constexpr (std::is_same_v<A, GameObject*>) return "TARGET";
+  if constexpr (std::is_same_v<A, AdPlacement>) return "PLACEMENT";
+  if constexpr (std::is_same_v<A, TimeSpan>) return "HOURS";
+  if constexpr (std::is_same_v<A, Component*>) return "COMPONENT";
   return "?";
 }
 
@@ -132,6 +180,82 @@ std::map<std::string, Operation, std::less<>> Build() {
       SP_OP(ConsentScript, Yes),
       SP_OP(ConsentScript, No),
       SP_OP(ConsentScript, Decline),
+      SP_OP(splash, RetryConnection),
+      SP_OP(splash, start),
+      SP_OP(splash, WaitforConnecting),
+      // Gameplay extras
+      SP_OP(reviveManager, Revive),
+      SP_OP(StarsPanel, starClicked),
+      // Menu scene
+      SP_OP(MainMenuController, PlayButton),
+      SP_OP(MainMenuController, backFromCarSelect),
+      SP_OP(MainMenuController, SelectCarControls),
+      SP_OP(MainMenuController, CheckControls),
+      SP_OP(MainMenuController, checkLevels),
+      SP_OP(MainMenuController, LevelSelect),
+      SP_OP(MainMenuController, Startlevel),
+      SP_OP(MainMenuController, backFromLevelSelect),
+      SP_OP(MainMenuController, checkCar),
+      SP_OP(MainMenuController, left),
+      SP_OP(MainMenuController, right),
+      SP_OP(MainMenuController, checkCarButtonMode),
+      SP_OP(MainMenuController, EquipCar),
+      SP_OP(MainMenuController, startMeterLerp),
+      SP_OP(MainMenuController, ShowRewardedAd),
+      SP_OP(MainMenuController, RwardedComplete),
+      SP_OP(MainMenuController, adopen),
+      SP_OP(MainMenuController, adclose),
+      SP_OP(MainMenuController, UpdateCoins),
+      SP_OP(MainMenuController, openSettings),
+      SP_OP(MainMenuController, backFromSettings),
+      SP_OP(MainMenuController, bGToggle),
+      SP_OP(MainMenuController, sfxToggle),
+      SP_OP(MainMenuController, exitpanelopen),
+      SP_OP(MainMenuController, exitpanelclose),
+      SP_OP(MainMenuController, exit),
+      SP_OP(MainMenuController, rateus),
+      SP_OP(MainMenuController, more),
+      SP_OP(MainMenuController, privacy),
+      SP_OP(MainMenuController, adone),
+      SP_OP(MainMenuController, adtwo),
+      SP_OP(MainMenuController, adthree),
+      SP_OP(closeSplash, closeSplashScreen),
+      SP_OP(PlayUIAnim, PlayAnim),
+      SP_OP(DailyRewards, InitializeTimer),
+      SP_OP(DailyRewards, CheckRewards),
+      SP_OP(DailyRewards, ClaimPrize),
+      SP_OP(DailyRewards, Reset),
+      SP_OP(DailyRewards, SetDebugTime),
+      SP_OP(DailyRewardsInterface, UpdateUI),
+      SP_OP(DailyRewardsInterface, CheckTimeDifference),
+      SP_OP(DailyRewardsInterface, SnapToReward),
+      SP_OP(DailyRewardsInterface, InitializeDailyRewardsUI),
+      SP_OP(DailyRewardsInterface, OnClaimPrize),
+      SP_OP(DailyRewardsInterface, OpenWindow),
+      SP_OP(DailyRewardsInterface, CloseWindow),
+      SP_OP(DailyRewardsInterface, SceneReturned),
+      // Services
+      SP_OP(AdsManager, InitialiseAds),
+      SP_OP(AdsManager, LOAD_INTERSTITIAL),
+      SP_OP(AdsManager, LOAD_REWARDED),
+      SP_OP(AdsManager, SHOW_INTERTITIAL),
+      SP_OP(AdsManager, SHOW_REWARDED),
+      SP_OP(AdsManager, CallRewardedAd),
+      SP_OP(AdsManager, internalRewardedComplete),
+      SP_OP(AdsManager, SHOW_BANNER),
+      SP_OP(AdsManager, HIDE_BANNER),
+      SP_OP(AdsManager, HIDE_ALL_ADS),
+      SP_OP(AdsManager, CallInterstitialAd),
+      SP_OP(AdsManager, CallBannerAd),
+      SP_OP(AdsManager, AnalyticsCall),
+      SP_OP(CallAds, CallIntAd),
+      SP_OP(CallAds, CallRewardedAd),
+      SP_OP(CallAds, CallBannerAd),
+      SP_OP(CallAds, CallBigBannerAd),
+      SP_OP(SoundManager, CheckSoundsbfx),
+      SP_OP(SoundManager, checkSoundsSfx),
+      SP_OP(SoundManager, PlayClickSound),
+      SP_OP(SoundManager, carImpactSound),
   };
   std::map<std::string, Operation, std::less<>> map;
   for (auto& op : all) map.emplace(op.className + "." + op.name, std::move(op));

@@ -2,6 +2,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/ads/toast.h"
 #include "platform/engine/ui.h"
+#include "platform/notify/notification_service.h"
 
 namespace sp {
 namespace {
@@ -152,7 +153,22 @@ void ScriptRunner::PrintLog(const ScriptLine& line) {
 }
 
 void ScriptRunner::PrintNotifications(const ScriptLine& line) {
-  Output(line, "notifications", {"(no notification service in this build)"});
+  NotificationService& n = NotificationService::Of(host_.engine());
+  std::vector<std::string> out;
+  for (auto& c : n.channels()) out.push_back("channel " + Quoted(c.id) + " " + Quoted(c.name));
+  auto describe = [](const LocalNotification& x) {
+    std::string s = Quoted(x.title) + " " + Quoted(x.text) + " at " + FormatLocalTime(x.fireTime);
+    if (x.repeatInterval.count() > 0)
+      s += " every " + std::to_string(x.repeatInterval.count()) + " s";
+    return s;
+  };
+  for (auto& p : n.pending())
+    out.push_back("pending #" + std::to_string(p.id) + " " + describe(p.notification));
+  for (auto& d : n.delivered())
+    out.push_back("delivered #" + std::to_string(d.id) + " " + describe(d.notification) +
+                  ", delivered " + FormatLocalTime(d.deliveredAt));
+  if (out.empty()) out.push_back("(no channel, nothing pending or delivered)");
+  Output(line, "notifications", out);
 }
 
 void ScriptRunner::PrintTarget(const ScriptLine& line) {

@@ -422,7 +422,7 @@ void ScriptRunner::CmdClock(const ScriptLine& line) {
     clock.Advance(v[0] == '+' ? micros : -micros);
     return;
   }
-  auto t = ParseIsoTime(v);
+  auto t = ParseIsoTime(v, clock.Now().utcOffsetMinutes);
   if (!t) return Error(line, "'" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00");
   clock.Set(*t);
 }
