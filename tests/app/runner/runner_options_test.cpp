@@ -26,10 +26,10 @@ TEST(RunnerOptions, DefaultsMatchAFreshPhone) {
 }
 
 TEST(RunnerOptions, ReadsEveryOption) {
-  ParsedOptions p = ParseRunnerOptions({"--script", "a.sim", "--data-dir", "/tmp/x", "--clock",
-                                        "2026-12-23T10:00:00+01:00", "--scene", "2", "--ads",
-                                        "nofill", "--ad-cap", "0", "--net", "offline", "--seed",
-                                        "42", "--json"});
+  ParsedOptions p =
+      ParseRunnerOptions({"--script", "a.sim", "--data-dir", "/tmp/x", "--clock",
+                          "2026-12-23T10:00:00+01:00", "--scene", "2", "--ads", "nofill",
+                          "--ad-cap", "0", "--net", "offline", "--seed", "42", "--json"});
   ASSERT_TRUE(p.error.empty()) << p.error;
   const RunnerOptions& o = p.options;
   EXPECT_EQ(o.scriptPath, "a.sim");
@@ -77,17 +77,38 @@ TEST(RunnerOptions, ClockAcceptsTheRoundTripForms) {
     ParsedOptions p = ParseRunnerOptions({"--clock", text});
     ASSERT_TRUE(p.error.empty()) << text << ": " << p.error;
     // All name the same moment, to the second.
-    EXPECT_EQ(p.options.clock.unixMicros / 1'000'000, 1766480400) << text;
+    EXPECT_EQ(p.options.clock.unixMicros / 1'000'000, 1798016400) << text;  // 2026-12-23T09:00:00Z
   }
 }
 
 TEST(RunnerOptions, UsageNamesEveryCommandAndOption) {
   std::string usage = RunnerUsage();
-  for (const char* word : {"--script", "--data-dir", "--clock", "--scene", "--ads", "--ad-cap",
-                           "--net", "--seed", "--json", "wait", "frames", "tap", "press",
-                           "release", "toggle", "call", "key", "autopilot", "app", "clock",
-                           "set store", "print", "expect custom-event", "expect ad",
-                           "expect timescale", "expect field"})
+  for (const char* word : {"--script",
+                           "--data-dir",
+                           "--clock",
+                           "--scene",
+                           "--ads",
+                           "--ad-cap",
+                           "--net",
+                           "--seed",
+                           "--json",
+                           "wait",
+                           "frames",
+                           "tap",
+                           "press",
+                           "release",
+                           "toggle",
+                           "call",
+                           "key",
+                           "autopilot",
+                           "app",
+                           "clock",
+                           "set store",
+                           "print",
+                           "expect custom-event",
+                           "expect ad",
+                           "expect timescale",
+                           "expect field"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 
