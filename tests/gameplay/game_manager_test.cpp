@@ -119,7 +119,9 @@ TEST_F(GameManagerTest, OutOfRangeStoredNumbersAreClampedWithOneErrorEach) {
 
 TEST_F(GameManagerTest, CourseThatFailedToLoadSendsThePlayerBackToLevelSelection) {
   options.invalidFirstCourse = true;
-  StartLevel(1);
+  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  // The way back is asked for while the scene loads and happens at the end of the next frame.
+  engine().LoadSceneNow(2);
   EXPECT_EQ(ErrorLines(), 1);
   EXPECT_EQ(gm().CurrentCar.get(), nullptr);
   EXPECT_TRUE(Events("Started").empty());

@@ -132,6 +132,7 @@ TEST_F(ResultFlowTest, FailureShowsThePanelAfterTwoSecondsAndReviveOnlyWithCheck
   for (bool revive : {false, true}) {
     options.revive = revive;
     StartLevel(1);
+    const std::size_t failedBefore = Events("Failed").size();
     gm().LevelFail();
     Seconds(1.9);
     EXPECT_FALSE(Find("LevelFailPanel").activeSelf());
@@ -139,7 +140,7 @@ TEST_F(ResultFlowTest, FailureShowsThePanelAfterTwoSecondsAndReviveOnlyWithCheck
     EXPECT_TRUE(Find("LevelFailPanel").activeSelf());
     EXPECT_FALSE(Find("ControlsPanel").activeSelf());
     EXPECT_EQ(Find("ReviveButton").activeSelf(), revive);
-    EXPECT_EQ(Events("Failed").size(), 1u);
+    EXPECT_EQ(Events("Failed").size(), failedBefore + 1);
   }
 }
 

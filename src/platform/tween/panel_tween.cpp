@@ -37,13 +37,21 @@ float PanelTween::Evaluate(Ease ease, float t) {
   return t;
 }
 
-void PanelTween::Awake() {
+void PanelTween::Awake() { Initialise(); }
+
+// A parent's OnEnable can toggle this panel before the engine reaches this component's Awake
+// (activation runs parents first); the authored state is taken once, by whichever comes first,
+// so that toggle is not undone.
+void PanelTween::Initialise() {
+  if (initialised_) return;
+  initialised_ = true;
   open_ = startOpen;
   progress_ = open_ ? 1.0f : 0.0f;
   Apply();
 }
 
 void PanelTween::Toggle() {
+  Initialise();
   GameObject* target = root ? root.get() : &gameObject();
   target->SetActive(true);
   from_ = progress_;

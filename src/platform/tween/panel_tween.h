@@ -40,8 +40,10 @@ class PanelTween final : public Component {
   static float Evaluate(Ease ease, float t);
 
  private:
+  void Initialise();
   void Apply();
   void FinishClose();
+  bool initialised_ = false;
   bool open_ = false;
   bool animating_ = false;
   float progress_ = 0;
