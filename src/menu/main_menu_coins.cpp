@@ -9,6 +9,7 @@ namespace sp {
 namespace {
 
 constexpr int kVideoReward = 1000;
+constexpr const char* kRewardLine = "reward SuccessFull ";
 
 }  // namespace
 
@@ -32,7 +33,7 @@ void MainMenuController::RwardedComplete() { StartCoroutine(GiveReward()); }
 Routine MainMenuController::GiveReward() {
   ProgressStore::AddInt(keys::kCoins, kVideoReward);
   UpdateCoins();
-  Log::Info("reward SuccessFull ");
+  Log::Info(kRewardLine);
   co_await Wait(0.15);
 }
 

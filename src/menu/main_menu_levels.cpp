@@ -13,6 +13,8 @@ namespace {
 constexpr int kStarLevels = 18;
 constexpr int kHighlightChild = 0;
 constexpr int kLockChild = 5;
+constexpr const char* kGameplaySceneName = "CarParking";
+constexpr const char* kLevelNoLine = "Level no ";
 
 void ShowMark(const std::vector<Ref<GameObject>>& marks, int index) {
   if (index < static_cast<int>(marks.size()))
@@ -71,7 +73,7 @@ void MainMenuController::Startlevel() {
 }
 
 Routine MainMenuController::WaitForLoading() {
-  Log::Info("Level no " + std::to_string(lvnum));
+  Log::Info(kLevelNoLine + std::to_string(lvnum));
   TogglePanel(fadepanel);
   co_await Wait(0.3);
 
@@ -87,7 +89,7 @@ Routine MainMenuController::WaitForLoading() {
 
   TogglePanel(fadepanel);
   // "LevelNo" was written by the last LevelSelect; the gameplay scene builds that level.
-  SceneManager::LoadScene("CarParking");
+  SceneManager::LoadScene(kGameplaySceneName);
 }
 
 void MainMenuController::backFromLevelSelect() {
