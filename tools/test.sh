@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test twice: in the default build and under AddressSanitizer
-# with UndefinedBehaviorSanitizer (LeakSanitizer included). Exits non-zero on the first failure.
+# with UndefinedBehaviorSanitizer (LeakSanitizer included); then runs each fuzz target for a short
+# time in a clang build. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +16,9 @@ for preset in default asan; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset "$preset" -j "$jobs"
 done
-echo "== every test passed in both builds"
+echo "== fuzz targets"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --preset fuzz
+echo "== every test passed in both builds and every fuzz target ran clean"

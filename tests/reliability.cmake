@@ -1,0 +1,11 @@
+# The reliability tests share a fixture that drives the real game, and read the store file
+# directly for SQLite's integrity check.
+if(TARGET reliability_tests)
+  target_sources(reliability_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/reliability/reliability_fixture.cpp)
+  target_link_libraries(reliability_tests PRIVATE SQLite::SQLite3)
+  if(STUNTPARK_SANITIZE)
+    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=60)
+  else()
+    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=200)
+  endif()
+endif()
