@@ -26,10 +26,9 @@ void ConsentScript::Start() {
   if (ProgressStore::ReadInt(keys::kComingFromOtherScene, 0) == 0) {
     SetActive(dialog, due);
     if (!due) {
-      Log::Info(ProgressStore::ReadInt(keys::kSetConsent, 0) == 1 ? "Consent Given as True"
-                                                                  : "Consent Given as False");
+      Log::Info(ProgressStore::ReadInt(keys::kSetConsent, 0) == 1 ? kConsentTrue : kConsentFalse);
     }
-    Log::Info("Initailizing start called...");
+    Log::Info(kStartCalled);
   } else {
     // Time is stopped while the question is due; without the dialog nothing would start it again.
     if (due) SetActive(dialog, true);
@@ -48,7 +47,7 @@ void ConsentScript::Yes() {
   SetActive(dialog, false);
   ProgressStore::WriteInt(keys::kShowConsent, 1);
   ProgressStore::WriteInt(keys::kSetConsent, 1);
-  Answer("Consent: Yes pressed Consent Given ");
+  Answer(kYesPressed);
 }
 
 void ConsentScript::No() {
@@ -56,14 +55,14 @@ void ConsentScript::No() {
   SetActive(dialog, false);
   ProgressStore::WriteInt(keys::kShowConsent, 1);
   ProgressStore::WriteInt(keys::kSetConsent, 0);
-  Answer("Consent: No pressed Consent Given ");
+  Answer(kNoPressed);
 }
 
 void ConsentScript::Decline() {
   Time::SetTimeScale(1.0);
   SetActive(dialog, false);
   ProgressStore::WriteInt(keys::kSetConsent, 0);
-  Answer("Consent: Decline pressed Consent Given ");
+  Answer(kDeclinePressed);
 }
 
 void ConsentScript::openPrivacyPolicy() {

@@ -20,6 +20,14 @@ class ConsentScript final : public Component {
  public:
   ConsentScript() { receivesUpdates_ = false; }
 
+  // Log lines; the answers' lines are followed by the stored "setConsent" value.
+  static constexpr const char* kConsentTrue = "Consent Given as True";
+  static constexpr const char* kConsentFalse = "Consent Given as False";
+  static constexpr const char* kStartCalled = "Initailizing start called...";
+  static constexpr const char* kYesPressed = "Consent: Yes pressed Consent Given ";
+  static constexpr const char* kNoPressed = "Consent: No pressed Consent Given ";
+  static constexpr const char* kDeclinePressed = "Consent: Decline pressed Consent Given ";
+
   // The privacy-policy page (a scene setting).
   std::string PrivacyPolicy;
   // The dialog panel with its buttons.

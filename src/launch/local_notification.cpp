@@ -28,8 +28,8 @@ void LOcalNotification::OnApplicationPause(bool /*paused*/) {
 
   NotificationChannel channel;
   channel.id = kChannelId;
-  channel.name = "Default Channel";
-  channel.description = "Generic notifications";
+  channel.name = kChannelName;
+  channel.description = kChannelDescription;
   channel.importance = NotificationImportance::High;
   channel.lockScreenVisibility = LockScreenVisibility::Private;
   service.RegisterChannel(channel);

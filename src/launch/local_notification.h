@@ -15,7 +15,11 @@ class LOcalNotification final : public Component {
  public:
   LOcalNotification() { receivesUpdates_ = false; }
 
+  // The channel both reminder components register; each registration carries its own name
+  // and description, the later one replacing the earlier.
   static constexpr const char* kChannelId = "channel_id";
+  static constexpr const char* kChannelName = "Default Channel";
+  static constexpr const char* kChannelDescription = "Generic notifications";
   static constexpr const char* kSmallIcon = "icon_0";
   static constexpr const char* kLargeIcon = "icon_1";
 

@@ -13,8 +13,8 @@ void mobilenotify::Start() {
 
   NotificationChannel channel;
   channel.id = LOcalNotification::kChannelId;
-  channel.name = "Notification Channel";
-  channel.description = "Reminder notifications";
+  channel.name = kChannelName;
+  channel.description = kChannelDescription;
   channel.importance = NotificationImportance::High;
   channel.lockScreenVisibility = LockScreenVisibility::Private;
   service.RegisterChannel(channel);

@@ -11,6 +11,8 @@ class mobilenotify final : public Component {
  public:
   mobilenotify() { receivesUpdates_ = false; }
 
+  static constexpr const char* kChannelName = "Notification Channel";
+  static constexpr const char* kChannelDescription = "Reminder notifications";
   static constexpr const char* kTitle = "HAVE YOU PARKED?";
   static constexpr const char* kText = "New exciting levels are available...";
 
