@@ -11,11 +11,10 @@ namespace sp {
 // The one facade through which the game asks for ads. A single instance that survives every
 // scene load; a later copy destroys its own object. Callers test `Instance` before each call
 // (AdsManager::Get() gives the live one or nullptr).
-class AdsManager final : public Component, public IRewardedVideoListener {
+class AdsManager final : public Component {
   SP_COMPONENT(AdsManager)
 
  public:
-  // NOTE for implementers: the declarations below are the contract other parts of the game call.
   static inline Ref<AdsManager> Instance;
   // Told when a rewarded video completes; a weak reference, so a destroyed listener reads none.
   static inline Ref<Component> RewardedcallbackObj;
@@ -41,9 +40,6 @@ class AdsManager final : public Component, public IRewardedVideoListener {
   [[nodiscard]] bool IsRewardedReady() const {
     return network().IsRewardedVideoAvailable(static_cast<int>(AdPlacement::onReward));
   }
-
-  // Unused listener side (it is a listener only so tools can treat every service alike).
-  void RewardedVideoComplete() override {}
 
   void Awake() override;
   void OnEnable() override;
