@@ -95,6 +95,34 @@ TEST_F(AdsManagerTest, LaterCopyDestroysItsOwnObjectAndTheFirstSurvivesLoads) {
   EXPECT_EQ(engine.FindByName("AdsManager2"), nullptr);
 }
 
+// The scene that holds the service is loaded again: its fresh copy removes itself, and the
+// first service, kept across the load, goes on serving.
+TEST_F(AdsManagerTest, ReloadingTheSceneThatHoldsTheServiceKeepsTheFirst) {
+  int builds = 0;
+  engine.RegisterScene({0, "Holder", [&builds](Engine& e) {
+                          ++builds;
+                          e.CreateObject("AdsManager").AddComponent<AdsManager>();
+                        }});
+  engine.RegisterScene({1, "Other", [](Engine& e) { e.CreateObject("Plain"); }});
+  engine.LoadSceneNow(0);
+  AdsManager* first = AdsManager::Get();
+  ASSERT_NE(first, nullptr);
+  Run(1.2);
+  engine.LoadSceneNow(1);
+  engine.LoadSceneNow(0);
+  Run(kFrame);
+  ASSERT_EQ(builds, 2);
+  EXPECT_EQ(AdsManager::Get(), first);
+  EXPECT_EQ(engine.FindObjectsOfType<AdsManager>(true).size(), 1u);
+  for (AdEvent e : {AdEvent::InterstitialFailedToLoad, AdEvent::InterstitialClosed})
+    EXPECT_EQ(net.SubscriptionCount(e, {first, "LOAD_INTERSTITIAL"}), 1) << AdEventName(e);
+
+  std::size_t mark = net.history().size();
+  first->SHOW_BANNER(AdPlacement::MainMenu);
+  EXPECT_EQ(Count(AdAction::BannerShown, AdKind::Banner, mark), 1);
+  EXPECT_EQ(Count(AdAction::Initialise, AdKind::Banner), 1) << "the copy initialised nothing";
+}
+
 TEST_F(AdsManagerTest, EnablingAgainDoesNotSubscribeTwice) {
   AdsManager& ads = MakeService();
   ads.gameObject().SetActive(false);
@@ -141,6 +169,22 @@ TEST_F(AdsManagerTest, InterstitialThatIsNotReadyIsDropped) {
   ads.SHOW_INTERTITIAL(AdPlacement::OnPause);
   EXPECT_FALSE(net.onScreen());
   EXPECT_EQ(Count(AdAction::Refused, AdKind::Interstitial), 0) << "not even asked";
+}
+
+// The network holds interstitials back for its first minute and between shows; the service
+// then drops the request as it does any interstitial that is not ready.
+TEST_F(AdsManagerTest, InterstitialHeldBackByTheCapIsDropped) {
+  net.settings.interstitialCapSeconds = 60;
+  AdsManager& ads = Ready();
+  ASSERT_TRUE(net.interstitialLoaded());
+  std::size_t mark = net.history().size();
+  ads.SHOW_INTERTITIAL(AdPlacement::MidScene1);
+  EXPECT_FALSE(net.onScreen());
+  EXPECT_EQ(net.history().size(), mark) << "neither shown nor loaded again";
+  Run(60);
+  ads.SHOW_INTERTITIAL(AdPlacement::MidScene1);
+  ASSERT_TRUE(net.onScreen());
+  EXPECT_EQ(net.onScreen()->placement, static_cast<int>(AdPlacement::MidScene1));
 }
 
 TEST_F(AdsManagerTest, SecondBannerHidesTheFirst) {
@@ -209,6 +253,45 @@ TEST_F(AdsManagerTest, RequestWithoutACallerKeepsTheEarlierListener) {
   ads.CallRewardedAd(nullptr);
   Run(5.1);
   EXPECT_EQ(calls, 2);
+}
+
+TEST_F(AdsManagerTest, CompletionTellsTheListenerThenAsksForTheNextVideo) {
+  AdsManager& ads = Ready();
+  int calls = 0;
+  Listener& listener = Add<Listener>("Listener", &calls);
+  ads.CallRewardedAd(&listener);
+  ASSERT_TRUE(net.onScreen());
+  EXPECT_EQ(net.onScreen()->placement, static_cast<int>(AdPlacement::onReward));
+  std::size_t mark = net.history().size();
+  Run(5.1);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 1);
+  for (std::size_t i = mark; i < net.history().size(); ++i) {
+    if (net.history()[i].action == AdAction::Load) {
+      EXPECT_EQ(net.history()[i].placement, kDefault);
+    }
+  }
+}
+
+// A video closed before its end completes nothing: the listener is not told.
+TEST_F(AdsManagerTest, VideoClosedEarlyTellsNobody) {
+  AdsManager& ads = Ready();
+  int calls = 0;
+  ads.CallRewardedAd(&Add<Listener>("Listener", &calls));
+  Run(2);
+  net.Close();
+  Run(5);
+  EXPECT_EQ(calls, 0);
+}
+
+// The service is no listener itself: naming it as the caller empties the slot like any other
+// component that is not one.
+TEST_F(AdsManagerTest, ServiceNamedAsCallerIsNoListener) {
+  AdsManager& ads = Ready();
+  int calls = 0;
+  AdsManager::RewardedcallbackObj = &Add<Listener>("Listener", &calls);
+  ads.CallRewardedAd(&ads);
+  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), nullptr);
 }
 
 TEST_F(AdsManagerTest, NonListenerClearsTheSlotAndNoVideoIsAskedForAfterTheCompletion) {
