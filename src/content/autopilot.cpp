@@ -16,6 +16,9 @@ constexpr float kDefaultSpeed = 12;    // m/s when the route gives none
 constexpr float kReachRadius = 2.5f;   // a point counts as passed this close (ground plane)
 constexpr float kPlannedDecel = 4.5f;  // m/s^2 the speed plan allows for slowing down
 constexpr float kWheelbase = 2.6f;     // of the cars; pure pursuit turns a curvature into a lock
+// Farther than a car moves in one frame at any speed it reaches: the car was put somewhere else
+// (a revive at a checkpoint), so the route is picked up again from there.
+constexpr float kJumpDistance = 6;
 
 Vec3 Flat(Vec3 v) { return {v.x, 0, v.z}; }
 
@@ -26,6 +29,25 @@ bool Autopilot::finished() const { return next_ >= route.size(); }
 void Autopilot::Restart() {
   next_ = 0;
   haveFrom_ = false;
+}
+
+// The next point becomes the end of the route leg nearest to `pos`, or that leg's start when the
+// car is short of it.
+void Autopilot::Seek(Vec3 pos) {
+  from_ = pos;
+  next_ = 0;
+  float best = 1e30f;
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    const Vec3 a = route[i - 1], leg = route[i] - a;
+    const float len2 = leg.SqrMagnitude();
+    const float t = len2 > 1e-6f ? (pos - a).Dot(leg) / len2 : 1.0f;
+    const float d = Vec3::Distance(pos, a + leg * std::clamp(t, 0.0f, 1.0f));
+    if (d < best) {
+      best = d;
+      // Short of the leg's start: that start is still to come.
+      next_ = t <= 0 ? i - 1 : i;
+    }
+  }
 }
 
 float Autopilot::SpeedAt(std::size_t i) const {
@@ -40,7 +62,10 @@ void Autopilot::Update() {
   if (!haveFrom_) {
     from_ = pos;
     haveFrom_ = true;
+  } else if (Vec3::Distance(pos, last_) > kJumpDistance) {
+    Seek(pos);
   }
+  last_ = pos;
 
   // Passing a point: close to it, or beyond it along the leg that leads to it.
   while (!finished()) {

@@ -21,17 +21,20 @@ class Autopilot final : public Component {
   [[nodiscard]] bool finished() const;
   // Index of the route point driven to now.
   [[nodiscard]] std::size_t nextPoint() const { return next_; }
-  // Starts the route again from its first point (after a new route or a revive).
+  // Starts the route again from its first point (after a new route). A car that is put somewhere
+  // else while driving (a revive) picks the route up at the leg nearest to it.
   void Restart();
   void Update() override;
   void OnDisable() override;
 
  private:
   [[nodiscard]] float SpeedAt(std::size_t i) const;
+  void Seek(Vec3 pos);
 
   std::size_t next_ = 0;
   Vec3 from_;  // where the car was when the route began: the first leg starts there
   bool haveFrom_ = false;
+  Vec3 last_;  // the car's position last frame: a sudden jump (a revive) means seek again
 };
 
 // Turns the autopilot on or off for the spawned "Player" car of the loaded gameplay scene,

@@ -1,0 +1,229 @@
+// Every shipped course, driven from spawn to finish by the autopilot in the headless engine, the
+// way a player's run goes: the real gameplay scene, the real car, the real course file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/autopilot.h"
+#include "content/cars.h"
+#include "content/course_loader.h"
+#include "content/scenes.h"
+#include "gameplay/finish_line.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/obstacles.h"
+#include "gameplay/ui_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle_controller.h"
+#include "state/progress_store.h"
+
+namespace sp {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kCourseCount = 18;
+// Past this much simulated time a run that has shown no panel is stuck: a three-star course
+// never needs more.
+constexpr double kGiveUpSeconds = 45;
+constexpr double kThreeStarSeconds = 30;
+
+// Records every solid contact the car makes with the hazard it sits on.
+class HazardProbe final : public Component {
+  SP_COMPONENT(HazardProbe)
+
+ public:
+  std::vector<std::string>* contacts = nullptr;
+  void OnCollisionEnter(const Collision& collision) override {
+    if (collision.gameObject == nullptr || collision.gameObject->tag != "Player") return;
+    char at[96];
+    std::snprintf(at, sizeof at, " at t=%.2f s, car at (%.1f, %.1f, %.1f)",
+                  Time::timeSinceLevelLoad(), collision.gameObject->transform().position().x,
+                  collision.gameObject->transform().position().y,
+                  collision.gameObject->transform().position().z);
+    contacts->push_back(gameObject().name() + at);
+  }
+};
+
+// Notes when the car first enters the finish trigger.
+class FinishProbe final : public Component {
+  SP_COMPONENT(FinishProbe)
+
+ public:
+  double* reachedAt = nullptr;
+  void OnTriggerEnter(Collider& other) override {
+    if (other.gameObject().tag == "Player" && *reachedAt < 0)
+      *reachedAt = Time::timeSinceLevelLoad();
+  }
+};
+
+struct RunResult {
+  bool completed = false;  // the completion panel came up
+  bool failed = false;     // the failure panel came up
+  double finishAt = -1;    // scene time the car entered the finish trigger
+  double panelAt = -1;     // scene time the completion or failure panel appeared
+  int stars = 0;           // written for the level at completion
+  std::vector<std::string> hazardContacts;
+  std::string stuckAt;  // where the car was when the run gave up
+};
+
+class CourseDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Log::Clear();
+    obstacles::oneTime = false;
+    engine_ = std::make_unique<Engine>();
+    RegisterGameScenes(*engine_);
+  }
+  void TearDown() override { engine_.reset(); }
+
+  Engine& engine() { return *engine_; }
+
+  // Loads the gameplay scene for `levelNumber` with car `carNumber` through the store entries the
+  // scene reads and turns the autopilot on. `route` replaces the course's route when given.
+  void Start(int levelNumber, int carNumber, RunResult& r,
+             const std::vector<Vec3>* route = nullptr) {
+    ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
+    ProgressStore::WriteInt(keys::kCarNo, carNumber);
+    engine().LoadSceneNow(2);
+    for (obstacles* o : engine().FindObjectsOfType<obstacles>(true))
+      o->gameObject().AddComponent<HazardProbe>().contacts = &r.hazardContacts;
+    for (FinishLine* f : engine().FindObjectsOfType<FinishLine>(true))
+      f->gameObject().AddComponent<FinishProbe>().reachedAt = &r.finishAt;
+    engine().RunFrameSeconds(kFrame);
+    ASSERT_TRUE(SetAutopilot(engine(), true));
+    if (route != nullptr) {
+      Autopilot& p = pilot();
+      p.route = *route;
+      p.routeSpeed.assign(route->size(), 10.0f);
+      p.Restart();
+    }
+  }
+
+  // Runs frames until a result panel shows or the run gives up.
+  void RunToPanel(int levelNumber, RunResult& r) {
+    UIController& hud = ui();
+    GameObject* complete = hud.levelComplete.get();
+    GameObject* fail = hud.levelFail.get();
+    while (Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+      engine().RunFrameSeconds(kFrame);
+      if (complete->activeSelf() || fail->activeSelf()) break;
+    }
+    r.completed = complete->activeSelf();
+    r.failed = fail->activeSelf();
+    if (r.completed || r.failed) r.panelAt = Time::timeSinceLevelLoad();
+    r.stars = ProgressStore::ReadInt(keys::StarLevel(levelNumber), 0);
+    const Vec3 p = car().transform().position();
+    char at[80];
+    std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
+    r.stuckAt = at;
+  }
+
+  RunResult Drive(int levelNumber, int carNumber, const std::vector<Vec3>* route = nullptr) {
+    RunResult r;
+    Start(levelNumber, carNumber, r, route);
+    if (!HasFatalFailure()) RunToPanel(levelNumber, r);
+    return r;
+  }
+
+  UIController& ui() { return *engine().FindObjectOfType<UIController>(); }
+  GameObject& car() { return *engine().FindObjectOfType<GameManager>()->CurrentCar.get(); }
+  Autopilot& pilot() { return *car().GetComponent<Autopilot>(); }
+
+ private:
+  std::unique_ptr<Engine> engine_;
+};
+
+struct Case {
+  int level;
+  int car;
+};
+
+class EveryCourse : public CourseDrive, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
+  const auto [level, car] = GetParam();
+  const CourseInfo& info = ShippedCourses().infos.at(static_cast<std::size_t>(level - 1));
+  ASSERT_TRUE(ShippedCourses().prefabs.at(static_cast<std::size_t>(level - 1)).valid())
+      << info.file << " does not load";
+  const RunResult r = Drive(level, car);
+  std::string contacts;
+  for (const std::string& c : r.hazardContacts) contacts += "\n  " + c;
+  EXPECT_TRUE(r.hazardContacts.empty()) << info.file << " touched hazards:" << contacts;
+  EXPECT_GE(r.finishAt, 0) << info.file << ": never reached the finish; car at " << r.stuckAt;
+  ASSERT_TRUE(r.completed) << info.file << ": no completion panel; car at " << r.stuckAt;
+  EXPECT_LE(r.panelAt, info.threeStarSeconds + kFrame)
+      << info.file << ": panel at " << r.panelAt << " s, finish at " << r.finishAt << " s";
+  EXPECT_GE(r.stars, 1);
+  EXPECT_EQ(r.stars, r.panelAt <= kThreeStarSeconds ? 3 : 2);
+  std::printf("[ drive    ] %s car %d: finish %.2f s, panel %.2f s (bound %.0f s), %d stars\n",
+              info.file.c_str(), car, r.finishAt, r.panelAt, info.threeStarSeconds, r.stars);
+}
+
+std::vector<Case> AllCourses() {
+  std::vector<Case> cases;
+  for (int level = 1; level <= kCourseCount; ++level)
+    for (int car = 0; car < static_cast<int>(Cars().size()); ++car) cases.push_back({level, car});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses()),
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "level%02d_car%d", p.param.level,
+                                         p.param.car);
+                           return std::string(name);
+                         });
+
+// Course 6 lines its road with barrels; a route through the first one (at x = -3.2, z = 16) must
+// end the run in a failure: contact, no control, the failure panel 3 s later with revive offered,
+// and no result stored.
+TEST_F(CourseDrive, DrivingIntoAHazardFailsTheRun) {
+  const std::vector<Vec3> intoBarrel{{0, 0, 6}, {-3.2f, 0, 16}, {-3.2f, 0, 40}};
+  const RunResult r = Drive(6, 0, &intoBarrel);
+  ASSERT_FALSE(r.hazardContacts.empty()) << "the car missed the barrel; car at " << r.stuckAt;
+  EXPECT_TRUE(r.failed);
+  EXPECT_FALSE(r.completed);
+  EXPECT_LT(r.finishAt, 0);
+  EXPECT_EQ(r.stars, 0);
+  EXPECT_FALSE(car().GetComponent<VehicleController>()->controlEnabled);
+  EXPECT_TRUE(obstacles::oneTime);
+  EXPECT_TRUE(ui().ReviveButton->activeSelf()) << "course 6 has a checkpoint";
+  // The contact is logged first; the panel follows 1 s of blinking plus the 2 s wait.
+  double contactAt = 0;
+  ASSERT_EQ(std::sscanf(r.hazardContacts.front().c_str(), "%*[^=]=%lf", &contactAt), 1);
+  EXPECT_NEAR(r.panelAt - contactAt, 3.0, 2 * kFrame);
+}
+
+// Past course 6's checkpoint, a swerve into a barrel fails the run; revive puts the car back at
+// the checkpoint, the autopilot picks the course's route up from there and the finish completes
+// the run, with the stars counted from the scene load.
+TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
+  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-3.2f, 0, 70}, {-3.2f, 0, 90}};
+  RunResult r;
+  Start(6, 0, r, &pastTheCheckpoint);
+  ASSERT_FALSE(HasFatalFailure());
+  RunToPanel(6, r);
+  ASSERT_TRUE(r.failed) << "no failure; car at " << r.stuckAt;
+  ASSERT_FALSE(r.hazardContacts.empty());
+  const double failedAt = r.panelAt;
+  const std::size_t contactsBefore = r.hazardContacts.size();
+
+  pilot().route = ShippedCourses().infos[5].route;
+  pilot().routeSpeed = ShippedCourses().infos[5].routeSpeed;
+  ui().Revive();
+  EXPECT_FALSE(ui().levelFail->activeSelf());
+  EXPECT_NEAR(car().transform().position().z, 58, 0.5) << "put back at the checkpoint's marker";
+  RunToPanel(6, r);
+  EXPECT_EQ(r.hazardContacts.size(), contactsBefore) << r.hazardContacts.back();
+  ASSERT_TRUE(r.completed) << "car at " << r.stuckAt;
+  EXPECT_GT(r.finishAt, failedAt);
+  EXPECT_EQ(r.stars, r.panelAt <= kThreeStarSeconds ? 3 : 2);
+}
+
+}  // namespace
+}  // namespace sp
