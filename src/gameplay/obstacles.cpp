@@ -6,6 +6,17 @@
 #include "state/sound_manager.h"
 
 namespace sp {
+namespace {
+
+constexpr double kBlinkHalf = 0.5;  // seconds of game time per half cycle
+constexpr int kLastRestart = 4;     // cycles restart while totalBlinks is at most this: six in all
+
+}  // namespace
+
+void obstacles::NewRun() {
+  oneTime = false;
+  ++run_;
+}
 
 void obstacles::Start() {
   material = gameObject().GetComponent<MeshRenderer>();
@@ -13,27 +24,28 @@ void obstacles::Start() {
   Gm = FindObjectOfType<GameManager>();
 }
 
+// For the car the contact's object is its root, the object carrying the rigid body.
 void obstacles::OnCollisionEnter(const Collision& collision) {
   GameObject* other = collision.gameObject;
   if (other == nullptr || other->tag != "Player") return;
   if (auto* vc = other->GetComponentInParent<VehicleController>()) vc->controlEnabled = false;
-  StartCoroutine(waitForCollision());
+  StartCoroutine(waitForCollision(run_));
   if (SoundManager* sound = SoundManager::Find()) sound->carImpactSound();
 }
 
-Routine obstacles::waitForCollision() {
-  co_await Wait(0.5);
+Routine obstacles::waitForCollision(std::uint32_t run) {
+  co_await Wait(kBlinkHalf);
   if (MeshRenderer* r = material.get()) r->material = materialCollision;
-  co_await Wait(0.5);
+  co_await Wait(kBlinkHalf);
   if (MeshRenderer* r = material.get()) r->material = tempMainMaterial;
-  if (!oneTime) {
+  if (!oneTime && run == run_) {
     // Set before the call, so nothing the failure sequence starts can report a second time.
     oneTime = true;
     if (GameManager* gm = Gm.get()) gm->LevelFail();
   }
-  if (totalBlinks <= 4) {
+  if (totalBlinks <= kLastRestart) {
     ++totalBlinks;
-    StartCoroutine(waitForCollision());
+    StartCoroutine(waitForCollision(run));
   } else if (MeshRenderer* r = material.get()) {
     r->material = tempMainMaterial;
   }
@@ -41,8 +53,11 @@ Routine obstacles::waitForCollision() {
 
 void obstacles::Inspect(FieldVisitor& v) {
   SP_FIELD(v, material);
+  v.Field("tempMainMaterial", tempMainMaterial.name);
+  v.Field("materialCollision", materialCollision.name);
   SP_FIELD(v, Gm);
   SP_FIELD(v, oneTime);
+  v.Field("totalBlinks", totalBlinks);
 }
 
 }  // namespace sp

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/mesh_renderer.h"
 
@@ -8,17 +10,26 @@ namespace sp {
 class GameManager;
 
 // A hazard. A solid contact with the player's car takes control away at once, plays the impact
-// cue and starts a blink cycle; the first cycle of a run reports the level failure.
+// cue and starts a blink cycle `waitForCollision` (0.5 s plain, 0.5 s `materialCollision`, in game
+// time). The first contact blinks six cycles, each later contact one more; cycles of separate
+// contacts run side by side. The first cycle to end while `oneTime` is false reports the level
+// failure, so a run fails once, 1 s after the first contact, however many hazards it touches.
+//
+// A revive starts a new run of contacts (NewRun): cycles still blinking from contacts made before
+// it never report, so a revived car is not failed by a hazard it touched before it was put back.
 class obstacles final : public Component {
   SP_COMPONENT(obstacles)
 
  public:
   Ref<MeshRenderer> material;  // the hazard's own renderer
-  Material tempMainMaterial;
-  Material materialCollision;
+  Material tempMainMaterial;   // taken from the renderer when the hazard starts
+  Material materialCollision;  // shown during the "on" half of a blink
   Ref<GameManager> Gm;
   // A hazard has already reported the failure of the current run (one for all hazards).
   static inline bool oneTime = false;
+
+  // Clears `oneTime` and retires the contacts made so far: at scene start and at every revive.
+  static void NewRun();
 
   [[nodiscard]] int totalBlinksForTests() const { return totalBlinks; }
   void Start() override;
@@ -26,8 +37,10 @@ class obstacles final : public Component {
   void Inspect(FieldVisitor& v) override;
 
  private:
-  Routine waitForCollision();
+  // `run` is the run of contacts that started this cycle.
+  Routine waitForCollision(std::uint32_t run);
   int totalBlinks = 0;
+  static inline std::uint32_t run_ = 0;
 };
 
 }  // namespace sp

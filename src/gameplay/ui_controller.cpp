@@ -42,7 +42,7 @@ void UIController::OnEnable() {
 }
 
 void UIController::Start() {
-  obstacles::oneTime = false;
+  obstacles::NewRun();
   SetSteerUI();
   SelectCarControls(ProgressStore::ReadInt(keys::kCarControls, 0));
   // The run always starts in drive.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,9 +108,10 @@ class UIController final : public Component {
 
   bool ifDone = false;
   float claimCoins = 0;
-  int shownCoins_ = -1;       // what rewtxt shows, so the text is only rebuilt when it changes
-  int shownClock_ = -1;       // the clock's shown second, likewise
-  bool nextPending_ = false;  // a Next is already loading the following scene
+  int shownCoins_ = -1;        // what rewtxt shows, so the text is only rebuilt when it changes
+  int shownClock_ = -1;        // the clock's shown second, likewise
+  bool nextPending_ = false;   // a Next is already loading the following scene
+  std::uint32_t revives_ = 0;  // revives in this run; a result sequence begun before one is void
 };
 
 }  // namespace sp

@@ -38,9 +38,11 @@ void PlayStar(const Ref<GameObject>& star, const Ref<AudioSource>& sound) {
 }  // namespace
 
 Routine UIController::LevelComplete() {
+  const std::uint32_t run = revives_;
   CurrentScreenName = "complete";
   SetActive(controlsPanel, false);
   co_await Wait(1.0);
+  if (run != revives_) co_return;
 
   if (GameManager* g = gm.get()) {
     if (GameObject* car = g->CurrentCar.get())
@@ -48,6 +50,7 @@ Routine UIController::LevelComplete() {
     if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(false);
   }
   co_await Wait(3.0);
+  if (run != revives_) co_return;
 
   isclaimReward = true;
   if (ifDone) co_return;
@@ -107,9 +110,10 @@ Routine UIController::onestardelay() {
 }
 
 Routine UIController::LevelFail() {
+  const std::uint32_t run = revives_;
   CurrentScreenName = "fail";
   co_await Wait(2.0);
-  if (ifDone) co_return;
+  if (run != revives_ || ifDone) co_return;
 
   SetActive(levelFail, true);
   SetActive(controlsPanel, false);
@@ -196,9 +200,19 @@ void UIController::Revive() {
   // the run's state is left as it is.
   reviveManager* rm = FindObjectOfType<reviveManager>();
   if (rm == nullptr || rm->car.get() == nullptr || rm->revivePosition.get() == nullptr) return;
-  obstacles::oneTime = false;
+  obstacles::NewRun();
   ifDone = false;
+  // A result sequence still waiting from before the revive (the car coasting over the finish
+  // after the hazard) belongs to the failed run: it must not end the revived one.
+  ++revives_;
   rm->Revive();
+  // Such a sequence may already have switched to the end camera; the revived run drives with the
+  // chase camera again.
+  if (GameManager* g = gm.get()) {
+    if (GameObject* car = g->CurrentCar.get())
+      if (auto* cam = car->GetComponent<finishCamera>()) SetActive(cam->endCamera, false);
+    if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(true);
+  }
   if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
 }
 
