@@ -12,6 +12,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/notify/notification_service.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
 
 namespace sp {
 
@@ -40,6 +41,7 @@ void GameHost::ResetProcessState() {
   MainMenuController::anim = true;
   obstacles::oneTime = false;
   closeSplash::firstTime = false;
+  DeviceInput::Get() = DeviceInput{};  // no key is held down at launch
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {

@@ -21,7 +21,7 @@ bool AsNumber(const std::string& s, double& out) {
 }
 
 // Numbers compare by value (1 and 1.0 are equal; tiny float noise is ignored), booleans by
-// meaning, anything else as text.
+// meaning (true, false, 1 or 0), anything else as text.
 bool SameValue(const std::string& found, const std::string& expected) {
   double a = 0, b = 0;
   if (AsNumber(found, a) && AsNumber(expected, b))
@@ -33,6 +33,9 @@ bool SameValue(const std::string& found, const std::string& expected) {
   };
   bool x = false, y = false;
   if (boolean(found, x) && boolean(expected, y)) return x == y;
+  // A boolean field also reads as 1 or 0.
+  if (boolean(found, x) && AsNumber(expected, b) && (b == 0 || b == 1)) return x == (b == 1);
+  if (boolean(expected, y) && AsNumber(found, a) && (a == 0 || a == 1)) return y == (a == 1);
   return found == expected;
 }
 

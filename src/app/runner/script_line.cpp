@@ -10,6 +10,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 ScriptLine SplitScriptLine(int number, std::string_view s) {
   ScriptLine line;
   line.number = number;
+  std::string_view raw = s;
+  while (!raw.empty() && (raw.back() == '\r' || raw.back() == '\n')) raw.remove_suffix(1);
+  line.text = std::string(raw);
   std::size_t i = 0;
   while (i < s.size()) {
     if (IsBlank(s[i])) {

@@ -11,6 +11,7 @@ namespace sp {
 // stands alone or is followed by a space; "#name" in any other place is a target word.
 struct ScriptLine {
   int number = 0;
+  std::string text;  // the line as written, without its end-of-line characters
   std::vector<std::string> words;
   std::string error;  // set when the line cannot be read (an unterminated quote ...)
   [[nodiscard]] bool empty() const { return words.empty() && error.empty(); }

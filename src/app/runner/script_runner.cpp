@@ -38,6 +38,15 @@ std::string Joined(const std::vector<std::string>& words) {
   return s;
 }
 
+// The command as a message shows it: its words, or the line as written when it could not be
+// split into words.
+std::string Shown(const ScriptLine& line) {
+  if (line.error.empty() || line.text.empty()) return Joined(line.words);
+  std::string_view t = line.text;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  return std::string(t);
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(GameHost& host, std::ostream& out, bool json)
@@ -51,14 +60,11 @@ void ScriptRunner::Error(const ScriptLine& line, const std::string& reason) {
   stopped_ = true;
   pending_.reset();
   if (json_) {
-    nlohmann::json j = {{"line", line.number},
-                        {"result", "error"},
-                        {"command", Joined(line.words)},
-                        {"reason", reason}};
+    nlohmann::json j = {
+        {"line", line.number}, {"result", "error"}, {"command", Shown(line)}, {"reason", reason}};
     out_ << j.dump() << "\n";
   } else {
-    out_ << "line " << line.number << ": cannot run '" << Joined(line.words) << "': " << reason
-         << "\n";
+    out_ << "line " << line.number << ": cannot run '" << Shown(line) << "': " << reason << "\n";
   }
   out_.flush();
 }

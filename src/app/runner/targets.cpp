@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <vector>
 
 #include "platform/engine/game_object.h"
 
@@ -28,6 +29,12 @@ void SetObject(Target& t, Object* o) {
     t.component = c;
     t.object = &c->gameObject();
   }
+}
+
+void CollectNamed(GameObject& o, std::string_view name, std::vector<GameObject*>& out) {
+  if (o.destroyed()) return;
+  if (o.name() == name) out.push_back(&o);
+  for (auto& ch : o.children()) CollectNamed(*ch, name, out);
 }
 
 }  // namespace
@@ -58,12 +65,29 @@ ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text) {
     return r;
   }
   if (text.front() == '#') {
-    GameObject* o = text.size() > 1 ? engine.FindByName(text.substr(1)) : nullptr;
-    if (o == nullptr) {
-      r.error = "no object named " + std::string(text.substr(1));
+    std::string_view name = text.substr(1);
+    if (name.empty()) {
+      r.error = "'#' names no object (write #name)";
       return r;
     }
-    r.target.object = o;
+    // The scenes give the objects that tools look for names that start with '#' themselves, so
+    // "#PlayButton" finds an object called "PlayButton" or, failing that, "#PlayButton".
+    std::vector<GameObject*> found;
+    for (auto& root : engine.roots()) CollectNamed(*root, name, found);
+    if (found.empty()) {
+      for (auto& root : engine.roots()) CollectNamed(*root, text, found);
+    }
+    if (found.empty()) {
+      r.error = "no object named " + std::string(name);
+      return r;
+    }
+    if (found.size() > 1) {
+      r.error = std::to_string(found.size()) + " objects are named " + std::string(name) + " (" +
+                found[0]->Path() + ", " + found[1]->Path() + (found.size() > 2 ? ", ..." : "") +
+                "); use a path";
+      return r;
+    }
+    r.target.object = found[0];
     r.ok = true;
     return r;
   }

@@ -369,8 +369,14 @@ void Engine::RunFrame(Ticks realDelta) {
   if (realDelta < 0) realDelta = 0;
   ++frame_;
   realDelta_ = realDelta;
+  // The device clock follows the real time run so far, so a frame's fraction of a microsecond
+  // is carried to the next frame instead of being lost every frame.
+  auto micros = [](Ticks t) {
+    return t / kTicksPerSecond * 1'000'000 + t % kTicksPerSecond * 1'000'000 / kTicksPerSecond;
+  };
+  const Ticks before = realNow_;
   realNow_ += realDelta;
-  deviceClock.Advance(realDelta * 1'000'000 / kTicksPerSecond);
+  deviceClock.Advance(micros(realNow_) - micros(before));
   double scale = timeScale > 0 ? timeScale : 0;
   scaledDelta_ = static_cast<Ticks>(std::llround(static_cast<double>(realDelta) * scale));
   scaledNow_ += scaledDelta_;

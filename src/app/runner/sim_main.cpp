@@ -1,0 +1,71 @@
+#include "app/runner/sim_main.h"
+
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "app/runner/game_host.h"
+#include "app/runner/runner_options.h"
+#include "app/runner/script_runner.h"
+#include "platform/engine/log.h"
+
+namespace sp {
+
+int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool inputIsTerminal,
+                 std::ostream& out, std::ostream& err) {
+  auto badInput = [&](const std::string& reason) {
+    err << "stuntpark-sim: " << reason << "\n";
+    err.flush();
+    return static_cast<int>(RunStatus::Error);
+  };
+  ParsedOptions parsed = ParseRunnerOptions(args);
+  if (!parsed.error.empty()) return badInput(parsed.error);
+  const RunnerOptions& options = parsed.options;
+  if (options.help) {
+    out << RunnerUsage();
+    return 0;
+  }
+
+  // Read the whole script before the game starts, so that an unreadable one touches no store.
+  std::istringstream script;
+  if (!options.scriptPath.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(options.scriptPath, ec))
+      return badInput("cannot read the script " + options.scriptPath + ": it is a folder");
+    std::ifstream file(options.scriptPath, std::ios::binary);
+    if (!file) return badInput("cannot read the script " + options.scriptPath);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return badInput("cannot read the script " + options.scriptPath);
+    script.str(std::move(all));
+  }
+  std::istream& in = options.scriptPath.empty() ? input : script;
+  if (options.scriptPath.empty() && inputIsTerminal)
+    err << "stuntpark-sim: reading commands, one per line; end with Ctrl-D (--help for the list)\n";
+
+  Log::SetEcho(options.echoLog);
+  std::string error;
+  std::unique_ptr<GameHost> host = GameHost::Create(options, error);
+  if (!host) return badInput(error);
+
+  ScriptRunner runner(*host, out, options.json);
+  std::string text;
+  int number = 0;
+  while (!runner.Stopped() && std::getline(in, text)) {
+    ++number;
+    runner.Execute(number, text);
+    runner.RunOwedFrames();
+  }
+  if (in.bad() && !runner.Stopped())
+    runner.Fatal("reading the commands failed after line " + std::to_string(number));
+  host->Flush();
+  RunStatus status = runner.Finish();
+  host.reset();
+  Log::SetEcho(false);
+  return static_cast<int>(status);
+}
+
+}  // namespace sp

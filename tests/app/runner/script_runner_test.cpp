@@ -1,0 +1,321 @@
+#include "app/runner/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/runner/game_host.h"
+#include "app/runner/iso_time.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/log.h"
+#include "platform/engine/ui.h"
+
+namespace sp {
+namespace {
+
+// Counts what the runner did to the fixture scene, where `expect field` can read it.
+class Probe final : public Component {
+  SP_COMPONENT(Probe)
+
+ public:
+  int taps = 0;
+  int downs = 0;
+  int ups = 0;
+  int pauses = 0;
+  int resumes = 0;
+  int quits = 0;
+  void OnApplicationPause(bool paused) override { ++(paused ? pauses : resumes); }
+  void OnApplicationQuit() override { ++quits; }
+  void Inspect(FieldVisitor& v) override {
+    SP_FIELD(v, taps);
+    SP_FIELD(v, downs);
+    SP_FIELD(v, ups);
+    SP_FIELD(v, pauses);
+    SP_FIELD(v, resumes);
+    SP_FIELD(v, quits);
+  }
+};
+
+Button& AddButton(GameObject& parent, const std::string& name) {
+  GameObject& o = parent.CreateChild(name);
+  return o.AddComponent<Button>();
+}
+
+// One small scene: a button that counts taps and presses, a hidden one, a locked one, a toggle
+// that writes the store, a text, two objects with the same name, and a log line at start.
+void BuildFixture(Engine& engine) {
+  GameObject& root = engine.CreateObject("Canvas");
+  Probe& probe = root.AddComponent<Probe>();
+  Ref<Probe> ref(&probe);
+  Button& go = AddButton(root, "Go");
+  go.onClick.push_back([ref] { ++ref.get()->taps; });
+  go.onDown.push_back([ref] { ++ref.get()->downs; });
+  go.onUp.push_back([ref] { ++ref.get()->ups; });
+  AddButton(root, "Hidden").gameObject().SetActive(false);
+  AddButton(root, "Locked").interactable = false;
+  Toggle& toggle = root.CreateChild("Switch").AddComponent<Toggle>();
+  toggle.onValueChanged.push_back([&engine](bool on) { engine.prefs().SetInt("Switch", on); });
+  root.CreateChild("Label").AddComponent<Text>().text = "hello there";
+  root.CreateChild("Twin");
+  root.CreateChild("Box").CreateChild("Twin");
+  root.CreateChild("#Tagged");
+  Log::Info("fixture", "fixture scene built");
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }
+};
+
+// Plays `script` on the fixture scene as stuntpark-sim plays a script file.
+Outcome RunOnFixture(const std::string& script, bool json = false, RunnerOptions options = {},
+                     GameHost** keep = nullptr) {
+  std::string error;
+  std::unique_ptr<GameHost> host = GameHost::Create(options, error, [](Engine& e) {
+    e.RegisterScene({0, "Fixture", BuildFixture});
+  });
+  EXPECT_NE(host, nullptr) << error;
+  if (!host) return {2, error};
+  std::ostringstream out;
+  ScriptRunner runner(*host, out, json);
+  std::istringstream in(script);
+  int number = 0;
+  for (std::string text; !runner.Stopped() && std::getline(in, text);) {
+    runner.Execute(++number, text);
+    runner.RunOwedFrames();
+  }
+  Outcome r{static_cast<int>(runner.Finish()), out.str()};
+  if (keep != nullptr) *keep = host.release();  // the caller looks at the engine afterwards
+  return r;
+}
+
+struct CommandCase {
+  const char* script;
+  int status;
+  const char* mentions;  // a text the output must hold ("" for none)
+};
+
+void RunTable(const std::vector<CommandCase>& cases) {
+  for (const CommandCase& c : cases) {
+    Outcome r = RunOnFixture(c.script);
+    EXPECT_EQ(r.status, c.status) << c.script << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.mentions), std::string::npos)
+        << c.script << "\nwanted: " << c.mentions << "\n"
+        << r.out;
+  }
+}
+
+TEST(ScriptRunner, EveryCommandDoesWhatItSays) {
+  RunTable({
+      {"frames 3\nexpect field Probe.taps 0", 0, "ok: 1 passed"},
+      {"wait 1.5", 0, "90 frames"},
+      {"frames 0\nwait 0", 0, "0 frames"},
+      {"tap #Go\ntap /Canvas/Go\nexpect field Probe.taps 2", 0, "ok: 1 passed"},
+      {"press #Go\nexpect field Probe.downs 1\nrelease #Go\nexpect field Probe.ups 1", 0,
+       "ok: 2 passed"},
+      {"toggle #Switch off\nexpect store Switch 0\ntoggle #Switch on\nexpect store Switch 1", 0,
+       "ok: 2 passed"},
+      {"toggle #Switch on\nexpect store Switch none", 0, "ok: 1 passed"},  // unchanged: no handler
+      {"app pause\napp resume\nexpect field Probe.pauses 1\nexpect field Probe.resumes 1", 0,
+       "ok: 2 passed"},
+      {"app quit\nexpect field Probe.quits 1", 0, "ok: 1 passed"},
+      {"set store Coins int 1200\nset store Name text \"two words\"\nexpect store Coins 1200\n"
+       "expect store Name \"two words\"\nexpect store Other none",
+       0, "ok: 3 passed"},
+      {"expect text #Label \"hello there\"\nexpect active #Go\nexpect inactive #Hidden", 0,
+       "ok: 3 passed"},
+      {"expect active #Tagged", 0, "ok: 1 passed"},  // "#Tagged" is the object's own name
+      {"expect scene 0\nexpect scene Fixture\nexpect timescale 1", 0, "ok: 3 passed"},
+      {"expect log \"fixture scene built\"", 0, "ok: 1 passed"},
+      {"expect field Toggle.isOn true\nexpect field Button.interactable 1", 0, "ok: 2 passed"},
+      {"net offline\nnet online\nads nofill\nads fill\nclock +2\nclock -1.5", 0, "ok: 0 passed"},
+      {"print screen", 0, "Go  [Button]"},
+      {"print screen", 0, "Label  Text \"hello there\""},
+      {"set store A int 5\nprint store", 0, "A = 5"},
+      {"print log", 0, "fixture scene built"},
+      {"print events", 0, "(no event)"},
+      {"print ads", 0, "no banner on screen"},
+      {"print notifications", 0, "nothing pending"},
+      {"print #Locked", 0, "not interactable"},
+      {"print Toggle.isOn", 0, "Toggle.isOn = true"},
+      {"# a comment\n\n   \nexpect active #Go  # trailing comment", 0, "ok: 1 passed"},
+  });
+}
+
+TEST(ScriptRunner, CommandsThatCannotRunStopWithTheLineAndTheReason) {
+  RunTable({
+      {"jump 3", 2, "line 1: cannot run 'jump 3': unknown command 'jump'"},
+      {"\nwait soon", 2, "line 2: cannot run 'wait soon': 'soon' is not a number of seconds"},
+      {"wait -1", 2, "not a number of seconds"},
+      {"wait", 2, "usage: wait SECONDS"},
+      {"frames 1.5", 2, "not a number of frames"},
+      {"tap #Hidden", 2, "#Hidden is not active in the hierarchy"},
+      {"tap #Locked", 2, "#Locked is not interactable"},
+      {"tap #Nobody", 2, "no object named Nobody"},
+      {"tap #Twin", 2, "2 objects are named Twin"},
+      {"tap /Canvas/Nope", 2, "no object at /Canvas/Nope"},
+      {"tap #Label", 2, "#Label has no button"},
+      {"tap Nothing", 2, "is not a target"},
+      {"tap Ghost.field", 2, "no component Ghost in the loaded scene"},
+      {"tap Probe.nothing", 2, "Probe has no field nothing"},
+      {"tap Probe.taps[0]", 2, "Probe.taps is not a list"},
+      {"toggle #Switch maybe", 2, "a toggle is set on or off"},
+      {"toggle #Go on", 2, "#Go has no toggle"},
+      {"call Nobody.Run", 2, "unknown operation Nobody.Run"},
+      {"call GameManager.LevelFail", 2, "no live GameManager in the loaded scene"},
+      {"call", 2, "usage: call Class.operation"},
+      {"key jump down", 2, "unknown key 'jump'"},
+      {"key gas sideways", 2, "a key goes down or up"},
+      {"key pause down", 2, "there is no pause button on screen"},
+      {"autopilot on", 2, "no car or course to drive in this scene"},
+      {"autopilot maybe", 2, "the autopilot is on or off"},
+      {"app sleep", 2, "app takes pause, resume or quit"},
+      {"app quit\ntap #Go", 2, "line 2: cannot run 'tap #Go': the application has quit"},
+      {"clock +soon", 2, "is not a number of hours"},
+      {"clock yesterday", 2, "is not a date and time"},
+      {"net wifi", 2, "net takes online or offline"},
+      {"ads some", 2, "ads takes fill or nofill"},
+      {"set store Coins int lots", 2, "is not a 32-bit whole number"},
+      {"set store Coins int 4000000000", 2, "is not a 32-bit whole number"},
+      {"set store Coins float 1", 2, "an entry is int or text"},
+      {"set Coins 1", 2, "usage: set store KEY int|text VALUE"},
+      {"print", 2, "usage: print"},
+      {"expect", 2, "usage: expect WHAT"},
+      {"expect weather sunny", 2, "unknown expect 'weather'"},
+      {"expect ad popup Default", 2, "an ad is banner, interstitial or rewarded"},
+      {"expect timescale fast", 2, "'fast' is not a number"},
+      {"expect field #Go 1", 2, "is not a field"},
+      {"expect text #Go \"x\"", 2, "#Go has no text widget"},
+      {"expect log \"open", 2,
+       "line 1: cannot run 'expect log \"open': a quoted text is not closed"},
+      // Nothing after an error runs: the expect below would fail and make it 1, not 2.
+      {"jump\nexpect scene 5", 2, "error: 0 passed, 0 failed"},
+  });
+}
+
+TEST(ScriptRunner, FailedExpectsAreAllReportedWithWhatWasFound) {
+  Outcome r = RunOnFixture(
+      "expect scene 2\n"
+      "expect text #Label \"goodbye\"\n"
+      "expect active #Hidden\n"
+      "expect inactive #Go\n"
+      "expect store Coins 5\n"
+      "expect field Probe.taps 3\n"
+      "expect timescale 0\n"
+      "expect log \"never written\"\n"
+      "expect event LevelProgression Started Level0\n"
+      "expect custom-event Nothing\n"
+      "expect ad banner MainMenu\n"
+      "expect active #Go\n");
+  EXPECT_EQ(r.status, 1);
+  const char* wanted[] = {
+      "line 1: expect scene 2",
+      "found:    scene 0 (Fixture)",
+      "line 2:",
+      "expected: \"goodbye\"",
+      "found:    \"hello there\"",
+      "line 3:",
+      "found:    inactive",
+      "line 4:",
+      "line 5:",
+      "found:    Coins = none",
+      "line 6:",
+      "expected: 3",
+      "line 7:",
+      "line 8:",
+      "line 9:",
+      "no event since then",
+      "line 10:",
+      "line 11:",
+      "no ad shown since then",
+      "failed: 1 passed, 11 failed",
+  };
+  for (const char* w : wanted) EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << r.out;
+  EXPECT_EQ(r.out.find("line 12:"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, ExpectLogAndExpectEventLookOnlyPastTheLastMatch) {
+  // The one fixture log line satisfies the first expect log, not a second one.
+  Outcome r = RunOnFixture("expect log \"fixture\"\nexpect log \"fixture\"");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("line 2:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("line 1:"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, JsonPrintsOneObjectPerResult) {
+  Outcome r = RunOnFixture(
+      "expect active #Go\n"
+      "expect active #Hidden\n"
+      "print store\n"
+      "tap #Hidden\n",
+      true);
+  EXPECT_EQ(r.status, 2);
+  std::vector<nlohmann::json> objects;
+  for (const std::string& l : r.lines()) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "not JSON: " << l;
+    objects.push_back(j);
+  }
+  ASSERT_EQ(objects.size(), 5u) << r.out;
+  EXPECT_EQ(objects[0]["line"], 1);
+  EXPECT_EQ(objects[0]["result"], "pass");
+  EXPECT_EQ(objects[1]["result"], "fail");
+  EXPECT_EQ(objects[1]["expected"], "active");
+  EXPECT_EQ(objects[1]["found"], "inactive");
+  EXPECT_EQ(objects[2]["print"], "store");
+  EXPECT_EQ(objects[2]["lines"], nlohmann::json::array({"(empty)"}));
+  EXPECT_EQ(objects[3]["line"], 4);
+  EXPECT_EQ(objects[3]["result"], "error");
+  EXPECT_EQ(objects[3]["command"], "tap #Hidden");
+  EXPECT_NE(objects[3]["reason"].get<std::string>().find("not active"), std::string::npos);
+  EXPECT_EQ(objects[4]["result"], "error");
+  EXPECT_EQ(objects[4]["expects"], 2);
+  EXPECT_EQ(objects[4]["failed"], 1);
+}
+
+TEST(ScriptRunner, ClockCommandsMoveAndSetTheDeviceClock) {
+  RunnerOptions options;
+  options.clock = *ParseIsoTime("2026-12-23T10:00:00+01:00");
+  const struct {
+    const char* script;
+    const char* now;
+  } cases[] = {
+      {"", "2026-12-23T10:00:00.0000000+01:00"},
+      {"clock +25", "2026-12-24T11:00:00.0000000+01:00"},
+      {"clock -0.5", "2026-12-23T09:30:00.0000000+01:00"},
+      {"clock 2027-01-01T00:00:00Z", "2027-01-01T00:00:00.0000000+00:00"},
+      // Without an offset the device's own offset applies.
+      {"clock 2027-01-01T08:00:00", "2027-01-01T08:00:00.0000000+01:00"},
+  };
+  for (const auto& c : cases) {
+    GameHost* raw = nullptr;
+    Outcome r = RunOnFixture(c.script, false, options, &raw);
+    std::unique_ptr<GameHost> host(raw);
+    ASSERT_EQ(r.status, 0) << c.script << "\n" << r.out;
+    EXPECT_EQ(FormatIsoTime(host->engine().deviceClock.Now()), c.now) << c.script;
+  }
+}
+
+TEST(ScriptRunner, RealTimePassingMovesTheDeviceClock) {
+  RunnerOptions options;
+  GameHost* raw = nullptr;
+  Outcome r = RunOnFixture("wait 3600", false, options, &raw);
+  std::unique_ptr<GameHost> host(raw);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::int64_t moved = host->engine().deviceClock.Now().unixMicros - options.clock.unixMicros;
+  // Within a frame of an hour.
+  EXPECT_NEAR(static_cast<double>(moved), 3600e6, 1e6 / 60) << moved;
+}
+
+}  // namespace
+}  // namespace sp

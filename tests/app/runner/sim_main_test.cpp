@@ -1,0 +1,195 @@
+#include "app/runner/sim_main.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimRun {
+  int status = 0;
+  std::string out, err;
+};
+
+// Runs stuntpark-sim in this process with the game's own scenes.
+SimRun Sim(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  SimRun r;
+  r.status = RunSimulator(args, in, false, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+class SimMain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "sim-main-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string WriteScript(const std::string& name, const std::string& text) {
+    fs::path p = dir_ / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(SimMain, DataDirKeepsTheStoreBetweenRuns) {
+  std::string data = (dir_ / "data").string();
+  SimRun first = Sim({"--data-dir", data, "--scene", "1"},
+                     "set store Coins int 4321\nset store Bought text 35\nframes 2\n");
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  SimRun second = Sim({"--data-dir", data, "--scene", "1"},
+                      "expect store Coins 4321\nexpect store Bought 35\ntap #TapToStart\n"
+                      "wait 1\nexpect text #CoinText 4321\n");
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+}
+
+TEST_F(SimMain, WithoutADataDirEveryRunStartsFreshAndLeavesNothingBehind) {
+  auto count = [] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      if (e.path().filename().string().rfind("stuntpark-sim-", 0) == 0) ++n;
+    return n;
+  };
+  int before = count();
+  ASSERT_EQ(Sim({"--scene", "1"}, "set store Coins int 50\nframes 1\n").status, 0);
+  EXPECT_EQ(Sim({"--scene", "1"}, "expect store Coins none\n").status, 0);
+  EXPECT_EQ(count(), before);
+}
+
+TEST_F(SimMain, ClockOptionSetsTheDeviceTimeAtStart) {
+  // The calendar stores the claim time as the device's local time, one second into the run.
+  const std::string script = "wait 1\ntap #DailyClaim\nframes 1\nprint store\n";
+  const struct {
+    const char* clock;
+    const char* stored;
+  } cases[] = {
+      {"2026-12-23T10:00:00+01:00", "LastRewardTime = \"2026-12-23T10:00:0"},
+      {"2030-06-01T08:00:00Z", "LastRewardTime = \"2030-06-01T08:00:0"},
+  };
+  for (const auto& c : cases) {
+    SimRun r = Sim({"--scene", "1", "--clock", c.clock}, script);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.stored), std::string::npos) << c.clock << "\n" << r.out;
+  }
+  SimRun plain = Sim({"--scene", "1"}, script);
+  EXPECT_NE(plain.out.find("LastRewardTime = \"2026-01-01T12:00:0"), std::string::npos)
+      << plain.out;
+}
+
+TEST_F(SimMain, AdsNofillMeansNoRewardedVideo) {
+  // The ad service lives from the splash on; the consent question is taken as answered.
+  const std::string toMenu =
+      "set store showConsent int 1\nwait 5\nexpect scene MainMenu\ntap #TapToStart\nwait 1\n"
+      "tap #FreeCoinsButton\nwait 1\n";
+  SimRun fill = Sim({}, toMenu +
+                            "expect ad rewarded onReward\n"
+                            "expect event MainMenuEvents ButtonClick WatchVideo\n"
+                            "expect inactive #CloseNoVideo\n");
+  EXPECT_EQ(fill.status, 0) << fill.out;
+  SimRun nofill = Sim({"--ads", "nofill"}, toMenu +
+                                               "expect event MainMenuEvents AllCoins2xClicked "
+                                               "AdFailed\nexpect active #CloseNoVideo\n"
+                                               "expect ad rewarded onReward\nprint ads\n");
+  EXPECT_EQ(nofill.status, 1) << nofill.out;
+  EXPECT_NE(nofill.out.find("line 10: expect ad rewarded onReward"), std::string::npos)
+      << nofill.out;
+  EXPECT_NE(nofill.out.find("failed: 3 passed, 1 failed"), std::string::npos) << nofill.out;
+  EXPECT_NE(nofill.out.find("fill never, interstitial not ready, rewarded not ready"),
+            std::string::npos)
+      << nofill.out;
+}
+
+TEST_F(SimMain, NetOfflineMakesTheRetryShowTheNoConnectionPopup) {
+  const std::string script =
+      "set store showConsent int 1\nwait 0.5\ntap #Retry\nframes 1\n"
+      "expect active #InternetConnectionPopup\n";
+  SimRun offline = Sim({"--net", "offline"}, script);
+  EXPECT_EQ(offline.status, 0) << offline.out;
+  SimRun online = Sim({}, script);
+  EXPECT_EQ(online.status, 1) << online.out;
+  // Back online from within the script, the same retry goes on to the menu.
+  SimRun back = Sim({"--net", "offline"}, script +
+                                              "net online\ntap #PopupRetry\nwait 6\n"
+                                              "expect scene MainMenu\n");
+  EXPECT_EQ(back.status, 0) << back.out;
+}
+
+TEST_F(SimMain, BadInputIsOneLineAndExitTwo) {
+  std::string data = (dir_ / "data").string();
+  ASSERT_EQ(Sim({"--data-dir", data, "--scene", "1"}, "set store Coins int 7\nframes 1\n").status,
+            0);
+  fs::path blocker = dir_ / "a-file";
+  std::ofstream(blocker) << "x";
+  const struct {
+    std::vector<std::string> args;
+    const char* mentions;
+  } cases[] = {
+      {{"--script", (dir_ / "missing.sim").string(), "--data-dir", data}, "cannot read the script"},
+      {{"--script", dir_.string(), "--data-dir", data}, "it is a folder"},
+      {{"--clock", "someday", "--data-dir", data}, "--clock 'someday' is not a date"},
+      {{"--data-dir", (blocker / "sub").string()}, "data folder"},
+      {{"--data-dir", blocker.string()}, "data folder"},
+      {{"--scene", "7", "--data-dir", data}, "there is no scene 7"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    SimRun r = Sim(c.args, "set store Coins int 99\nframes 1\n");
+    EXPECT_EQ(r.status, 2) << c.mentions;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+  // None of the refused runs touched the store in the data folder.
+  EXPECT_EQ(Sim({"--data-dir", data, "--scene", "1"}, "expect store Coins 7\n").status, 0);
+}
+
+TEST_F(SimMain, AFailingRunStillKeepsWhatItWroteBeforeTheFailure) {
+  std::string data = (dir_ / "data").string();
+  SimRun r = Sim({"--data-dir", data, "--scene", "1"},
+                 "set store Coins int 11\nframes 1\nexpect store Coins 12\nset store Coins int "
+                 "12\nframes 1\nexplode\nset store Coins int 13\n");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(Sim({"--data-dir", data, "--scene", "1"}, "expect store Coins 12\n").status, 0);
+}
+
+TEST_F(SimMain, ScriptFileAndStandardInputAreTheSame) {
+  const std::string script = "expect scene 0\nexpect scene 1\n";
+  SimRun fromFile = Sim({"--script", WriteScript("a.sim", script)});
+  SimRun fromInput = Sim({}, script);
+  EXPECT_EQ(fromFile.status, 1);
+  EXPECT_EQ(fromInput.status, 1);
+  EXPECT_EQ(fromFile.out, fromInput.out);
+}
+
+TEST_F(SimMain, EmptyInputEndsAtOnceWithoutAPrompt) {
+  SimRun r = Sim({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("ok: 0 passed, 0 failed (0 frames"), std::string::npos) << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST_F(SimMain, HelpListsTheUsage) {
+  SimRun r = Sim({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("usage: stuntpark-sim"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sp
