@@ -186,6 +186,9 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   void MeterStep();
   // Moves car `carNo` to the display point and shows it.
   void ShowCarAtPoint(int carNo);
+  // The fill's time counted in whole engine ticks, so that a second of frames adds up to
+  // exactly one second and the bars come to rest on their values.
+  Ticks meterTicks_ = 0;
   // Toggles the PanelTween on `panel`; a panel without one is reported as a scene fault.
   static void TogglePanel(const Ref<GameObject>& panel);
 };

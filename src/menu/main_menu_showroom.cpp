@@ -137,7 +137,9 @@ void MainMenuController::EquipCar() {
     } else {
       ProgressStore::WriteText(
           keys::kBought, ProgressStore::ReadText(keys::kBought, "") + std::to_string(currentCar));
-      TotalCoins -= carPrice;
+      // The balance is taken from the store just tested, not from a copy that a coin writer
+      // may have left behind: a stale copy would lose coins or write a negative balance.
+      TotalCoins = ProgressStore::ReadInt(keys::kCoins, 0) - carPrice;
       ProgressStore::WriteInt(keys::kCoins, TotalCoins);
       StartCoroutine(carselected());
       // Runs before "CarNo" is written, so a fresh purchase shows `select`, not `selected`.
@@ -181,10 +183,12 @@ Routine MainMenuController::carselected() {
 void MainMenuController::startMeterLerp() {
   meterLerp = true;
   currentTime = 0;
+  meterTicks_ = 0;
 }
 
 void MainMenuController::MeterStep() {
-  currentTime += static_cast<float>(Time::deltaTime());
+  meterTicks_ += Engine::Current().deltaTicks();
+  currentTime = static_cast<float>(TicksToSeconds(meterTicks_));
   percentageCompleted = currentTime;
   const float grown = std::min(1.0f, percentageCompleted);
   SetFill(topspeed, EntryOr0(topspeedfill, currentCar) * grown);
