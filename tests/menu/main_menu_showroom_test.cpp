@@ -1,0 +1,305 @@
+// The car showroom: stat tables and bars, browsing, the equip control, buying and equipping.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "menu/main_menu_controller.h"
+#include "menu_scene_fixture.h"
+
+namespace sp::testing {
+namespace {
+
+constexpr std::array<std::array<float, 5>, 6> kStats{{
+    {0.15f, 0.25f, 0.45f, 0.2f, 0.25f},
+    {0.25f, 0.4f, 0.35f, 0.3f, 0.25f},
+    {0.35f, 0.5f, 0.85f, 0.36f, 0.65f},
+    {0.55f, 0.75f, 0.35f, 0.46f, 0.4f},
+    {0.65f, 0.85f, 0.55f, 0.5f, 0.55f},
+    {0.85f, 0.85f, 0.75f, 0.95f, 0.85f},
+}};
+
+class ShowroomTest : public MenuSceneTest {
+ protected:
+  // Opens the menu and goes into the showroom.
+  MainMenuController& InShowroom() {
+    OpenMenuAndSettle();
+    mc().PlayButton();
+    Seconds(3.1);
+    EXPECT_TRUE(Shown(mc().CarSelect));
+    return mc();
+  }
+  std::array<float, 5> Bars() {
+    MainMenuController& c = mc();
+    std::array<float, 5> out{};
+    const Ref<GameObject>* bars[] = {&c.topspeed, &c.engine, &c.acceleration, &c.grip, &c.brake};
+    for (int i = 0; i < 5; ++i) out[i] = (*bars[i])->GetComponent<Image>()->fillAmount;
+    return out;
+  }
+  int ShownCar() {
+    MainMenuController& c = mc();
+    int shown = -1;
+    for (std::size_t i = 0; i < c.cars.size(); ++i)
+      if (c.cars[i]->activeSelf()) {
+        EXPECT_EQ(shown, -1) << "two cars on show";
+        shown = static_cast<int>(i);
+      }
+    return shown;
+  }
+};
+
+TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
+  OpenMenu();
+  MainMenuController& c = mc();
+  const std::vector<float>* tables[] = {&c.topspeedfill, &c.enginefill, &c.accelerationfill,
+                                        &c.gripfill, &c.brakefill};
+  for (int bar = 0; bar < 5; ++bar)
+    for (int car = 0; car < 6; ++car)
+      EXPECT_FLOAT_EQ((*tables[bar])[static_cast<std::size_t>(car)], kStats[car][bar])
+          << "bar " << bar << ", car " << car;
+
+  ASSERT_EQ(c.price.size(), c.carPrices.size());
+  ASSERT_EQ(c.carPrices.size(), c.cars.size());
+  EXPECT_EQ(c.carPrices[0], 0) << "the first car is free";
+  for (std::size_t i = 0; i < c.price.size(); ++i)
+    EXPECT_EQ(c.price[i]->GetComponent<Text>()->text, std::to_string(c.carPrices[i])) << i;
+}
+
+class StatBars : public ShowroomTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StatBars, GrowFromEmptyToTheCarsValuesInOneSecond) {
+  const int car = GetParam();
+  ProgressStore::WriteInt(keys::kCarNo, car);
+  OpenMenu();
+  EXPECT_EQ(ShownCar(), car);
+  Seconds(0.5 - kFrame);  // the first frame already grew them by one frame
+  for (int bar = 0; bar < 5; ++bar) EXPECT_NEAR(Bars()[bar], kStats[car][bar] * 0.5f, 1e-4f);
+  Seconds(0.5);
+  for (int bar = 0; bar < 5; ++bar) EXPECT_FLOAT_EQ(Bars()[bar], kStats[car][bar]) << bar;
+  EXPECT_FALSE(mc().meterLerp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, StatBars, ::testing::Range(0, 6));
+
+// Browsing from a car with one control: where it ends, and whether anything moved.
+struct BrowseCase {
+  int from;
+  bool right;
+  int to;
+};
+
+class Browsing : public ShowroomTest, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(Browsing, StepsOneCarAndStopsAtEitherEnd) {
+  const BrowseCase& b = GetParam();
+  ProgressStore::WriteInt(keys::kCarNo, b.from);
+  MainMenuController& c = InShowroom();
+  const auto barsBefore = Bars();
+  const int clicks = Clicks();
+
+  b.right ? c.right() : c.left();
+  EXPECT_EQ(Clicks(), clicks + 1) << "the click sounds also when nothing moves";
+  EXPECT_EQ(c.currentCar, b.to);
+  EXPECT_EQ(ShownCar(), b.to);
+  EXPECT_EQ(c.cars[static_cast<std::size_t>(b.to)]->transform().position(),
+            c.carPoint->transform().position());
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), b.from) << "browsing never equips";
+  const bool moved = b.to != b.from;
+  EXPECT_EQ(c.meterLerp, moved);
+  Frames(1);
+  if (moved) {
+    for (int bar = 0; bar < 5; ++bar)
+      EXPECT_NEAR(Bars()[bar], kStats[b.to][bar] / 60.0f, 1e-4f) << "restarted from empty";
+  } else {
+    EXPECT_EQ(Bars(), barsBefore);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, Browsing,
+                         ::testing::Values(BrowseCase{0, true, 1}, BrowseCase{3, true, 4},
+                                           BrowseCase{4, true, 5}, BrowseCase{5, true, 5},
+                                           BrowseCase{3, false, 2}, BrowseCase{1, false, 0},
+                                           BrowseCase{0, false, 0}));
+
+// The equip control for the car on show, given what is owned and equipped.
+struct ButtonCase {
+  const char* bought;
+  int carNo;
+  int shown;
+  const char* sprite;
+  bool priceTag;
+};
+
+class EquipButtonLook : public ShowroomTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(EquipButtonLook, SaysBuySelectOrSelected) {
+  const ButtonCase& b = GetParam();
+  ProgressStore::WriteText(keys::kBought, b.bought);
+  ProgressStore::WriteInt(keys::kCarNo, b.carNo);
+  OpenMenu();
+  MainMenuController& c = mc();
+  c.currentCar = b.shown;
+  c.checkCarButtonMode();
+  EXPECT_EQ(EquipSprite(), b.sprite);
+  EXPECT_EQ(c.prices->gameObject().activeSelf(), b.priceTag);
+  if (b.priceTag) {
+    for (std::size_t i = 0; i < c.price.size(); ++i)
+      EXPECT_EQ(c.price[i]->activeSelf(), static_cast<int>(i) == b.shown) << "label " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, EquipButtonLook,
+                         ::testing::Values(ButtonCase{"", 0, 0, "selected", false},
+                                           ButtonCase{"", 0, 3, "Buy", true},
+                                           ButtonCase{"35", 0, 3, "select", false},
+                                           ButtonCase{"35", 3, 3, "selected", false},
+                                           ButtonCase{"35", 3, 0, "select", false},
+                                           ButtonCase{"12", 0, 5, "Buy", true},
+                                           // Only reachable through a store from elsewhere.
+                                           ButtonCase{"", 4, 4, "selected", true}));
+
+struct OwnedCase {
+  const char* bought;
+  int car;
+  bool owned;
+};
+
+class Ownership : public MenuSceneTest, public ::testing::WithParamInterface<OwnedCase> {};
+
+TEST_P(Ownership, OneCharacterPerCar) {
+  ProgressStore::WriteText(keys::kBought, GetParam().bought);
+  OpenMenu();
+  EXPECT_EQ(mc().checkIfCarBought(GetParam().car), GetParam().owned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, Ownership,
+                         ::testing::Values(OwnedCase{"", 0, false}, OwnedCase{"35", 3, true},
+                                           OwnedCase{"35", 5, true}, OwnedCase{"35", 0, false},
+                                           OwnedCase{"351", 1, true}, OwnedCase{"12", 1, true},
+                                           OwnedCase{"12", 2, true}, OwnedCase{"12", 12, false},
+                                           OwnedCase{"10", 10, false}, OwnedCase{"0", 0, true},
+                                           OwnedCase{"3", -3, false}));
+
+TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
+  ProgressStore::WriteText(keys::kBought, "12");
+  OpenMenuAndSettle();
+  const int carPrice = mc().carPrices[3];
+  ProgressStore::WriteInt(keys::kCoins, carPrice);
+  mc().UpdateCoins();
+  mc().PlayButton();
+  Seconds(3.1);
+  MainMenuController& c = mc();
+  for (int i = 0; i < 3; ++i) c.right();
+  const int clicks = Clicks();
+
+  ASSERT_TRUE(Tap("#EquipButton"));
+  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "123");
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), 0);
+  EXPECT_EQ(c.TotalCoins, 0);
+  for (const Ref<Text>& t : c.coinText) EXPECT_EQ(t->text, "0");
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), 3);
+  EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 1);
+  EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
+  EXPECT_EQ(EquipSprite(), "select") << "the look is set before the car is equipped";
+  EXPECT_EQ(Clicks(), clicks + 1);
+  EXPECT_FALSE(Shown(c.noCoinsPopUp));
+
+  Seconds(1);
+  EXPECT_FALSE(Shown(c.CarSelect));
+  EXPECT_TRUE(Shown(c.loading));
+  Seconds(2);  // 3.0 s
+  EXPECT_FALSE(Shown(c.levelSelect));
+  Seconds(0.1);  // 3.1 s
+  EXPECT_TRUE(Shown(c.levelSelect));
+  EXPECT_FALSE(Shown(c.cam));
+  EXPECT_FALSE(Shown(c.loading));
+}
+
+TEST_F(ShowroomTest, OneCoinShortShowsThePopupAndChangesNothing) {
+  ProgressStore::WriteText(keys::kBought, "12");
+  OpenMenuAndSettle();
+  const int coins = mc().carPrices[3] - 1;
+  ProgressStore::WriteInt(keys::kCoins, coins);
+  mc().UpdateCoins();
+  mc().PlayButton();
+  Seconds(3.1);
+  MainMenuController& c = mc();
+  for (int i = 0; i < 3; ++i) c.right();
+  const int clicks = Clicks();
+
+  c.EquipCar();
+  EXPECT_TRUE(Shown(c.noCoinsPopUp));
+  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "12");
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), coins);
+  EXPECT_FALSE(ProgressStore::HasEntry(keys::kCarNo));
+  EXPECT_EQ(c.TotalCoins, coins);
+  for (const Ref<Text>& t : c.coinText) EXPECT_EQ(t->text, std::to_string(coins));
+  EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 0);
+  EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 0);
+  EXPECT_EQ(Clicks(), clicks + 1);
+  Seconds(4);
+  EXPECT_TRUE(Shown(c.CarSelect)) << "no move to level selection";
+  EXPECT_TRUE(Shown(c.noCoinsPopUp)) << "the popup stays until its own control closes it";
+  ASSERT_TRUE(Tap("#CloseNoCoins"));
+  EXPECT_FALSE(Shown(c.noCoinsPopUp));
+}
+
+// The equip control on a car: what "Bought" and "Coins" hold afterwards and whether it was a sale.
+struct EquipCase {
+  const char* name;
+  const char* bought;
+  int car;
+  int coins;  // -1: the car's price
+  const char* boughtAfter;
+  bool sale;
+};
+
+class Equipping : public ShowroomTest, public ::testing::WithParamInterface<EquipCase> {};
+
+TEST_P(Equipping, EquipsOwnedCarsAndSellsTheOthers) {
+  const EquipCase& e = GetParam();
+  ProgressStore::WriteText(keys::kBought, e.bought);
+  OpenMenu();
+  MainMenuController& c = mc();
+  const int coins = e.coins >= 0 ? e.coins : c.carPrices[static_cast<std::size_t>(e.car)];
+  ProgressStore::WriteInt(keys::kCoins, coins);
+  c.UpdateCoins();
+  c.currentCar = e.car;
+
+  c.EquipCar();
+  const int paid = e.sale ? c.carPrices[static_cast<std::size_t>(e.car)] : 0;
+  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), e.boughtAfter);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), coins - paid);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), e.car);
+  EXPECT_EQ(CustomEventCount("MainMenu car Selected"), e.sale ? 1 : 0);
+  EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
+  Seconds(3.1);
+  EXPECT_TRUE(Shown(c.levelSelect));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, Equipping,
+    ::testing::Values(EquipCase{"OwnedCar", "35", 5, 20000, "35", false},
+                      EquipCase{"OwnedCarWithNoCoins", "2", 2, 0, "2", false},
+                      EquipCase{"CarZeroIsBoughtForItsPrice", "", 0, 0, "0", true},
+                      EquipCase{"CarZeroOwnedAlready", "40", 0, 0, "40", false},
+                      EquipCase{"SaleWithCoinsToSpare", "1", 4, 50000, "14", true},
+                      EquipCase{"ExactPrice", "", 5, -1, "5", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ShowroomTest, SaleTakesThePriceFromTheStoredBalanceNotAStaleCopy) {
+  OpenMenu();
+  MainMenuController& c = mc();
+  // A writer that did not refresh the displays leaves the menu's copy behind the store.
+  const int carPrice = c.carPrices[4];
+  ProgressStore::WriteInt(keys::kCoins, carPrice + 250);
+  ASSERT_EQ(c.TotalCoins, 0);
+  c.currentCar = 4;
+  c.EquipCar();
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), 250);
+  EXPECT_EQ(c.TotalCoins, 250);
+  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "4");
+}
+
+}  // namespace
+}  // namespace sp::testing
