@@ -27,6 +27,27 @@ std::string Describe(const Reward& r) {
 
 }  // namespace
 
+namespace daily_texts {
+std::string FillText(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::string out;
+  out.reserve(pattern.size() + 16);
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    // Markers are "{" digit "}"; the patterns hold no more than ten values.
+    if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '0' &&
+        pattern[i + 1] <= '9' && pattern[i + 2] == '}') {
+      const auto index = static_cast<std::size_t>(pattern[i + 1] - '0');
+      if (index < values.size()) {
+        out += *(values.begin() + index);
+        i += 2;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+}  // namespace daily_texts
+
 DailyRewards::DailyRewards() : lastRewardTime(SmallestRoundTripTime()) {}
 
 void DailyRewards::Awake() {
@@ -114,6 +135,7 @@ void DailyRewards::CheckRewards() {
       Log::Error("calendar", "the last claim time \"" + text.substr(0, 64) +
                                  "\" is not a readable time; day 1 can be claimed");
     }
+    lastRewardTime = SmallestRoundTripTime();
     lastReward = 0;
     availableReward = 1;
     return;
@@ -122,7 +144,7 @@ void DailyRewards::CheckRewards() {
 
   const TimeSpan elapsed =
       TimeSpan::FromMicros(SaturatingSub(NowWithDebugTime().unixMicros, lastRewardTime.unixMicros));
-  Log::Info(" Last claim was " + std::to_string(elapsed.WholeHours()) + " hours ago.");
+  Log::Info(daily_texts::FillText(daily_texts::kLastClaim, {std::to_string(elapsed.WholeHours())}));
 
   // A clock set back counts like one that went forward: the absolute difference.
   const std::int64_t wholeDays = std::llabs(elapsed.WholeHours() / 24);
@@ -140,11 +162,12 @@ void DailyRewards::CheckRewards() {
     } else {
       availableReward = lastReward + 1;
     }
-    Log::Info(" Player can claim prize " + std::to_string(availableReward));
+    Log::Info(
+        daily_texts::FillText(daily_texts::kCanClaimPrize, {std::to_string(availableReward)}));
   } else {
     availableReward = 1;
     lastReward = 0;
-    Log::Info(" Prize reset ");
+    Log::Info(daily_texts::kPrizeReset);
   }
 }
 
@@ -152,13 +175,13 @@ void DailyRewards::ClaimPrize() {
   if (availableReward >= 1) {
     const int day = availableReward;
     onClaimPrize.Raise(day);
-    Log::Info(" Reward [" + Describe(GetReward(day)) + "] Claimed!");
+    Log::Info(daily_texts::FillText(daily_texts::kClaimed, {Describe(GetReward(day))}));
     // Written in the same step as the coins the event granted: the store commits them together.
     ProgressStore::WriteInt(keys::kLastReward, day);
     ProgressStore::WriteText(keys::kLastRewardTime, FormatRoundTrip(NowWithDebugTime()));
     ProgressStore::WriteInt(keys::kDebugTime, static_cast<std::int32_t>(debugTime.WholeHours()));
   } else {
-    Log::Error("Error! The player is trying to claim the same reward twice.");
+    Log::Error(daily_texts::kClaimedTwice);
   }
   CheckRewards();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu/reward.h"
@@ -11,6 +13,25 @@
 #include "platform/engine/inspector.h"
 
 namespace sp {
+
+// The calendar's log lines and the texts its window shows. "{0}" and "{1}" mark where
+// FillText puts its values.
+namespace daily_texts {
+inline constexpr std::string_view kLastClaim = " Last claim was {0} hours ago.";
+inline constexpr std::string_view kCanClaimPrize = " Player can claim prize {0}";
+inline constexpr std::string_view kPrizeReset = " Prize reset ";
+inline constexpr std::string_view kClaimed = " Reward [{0}] Claimed!";
+inline constexpr std::string_view kClaimedTwice =
+    "Error! The player is trying to claim the same reward twice.";
+inline constexpr std::string_view kRewardWaiting = "You can claim your reward!";
+inline constexpr std::string_view kComeBackIn = "Come back in {0} for your next reward";
+inline constexpr std::string_view kGotAmount = "You got {0} {1}!";
+inline constexpr std::string_view kGotLabel = "You got {0}!";
+
+// `pattern` with "{0}", "{1}" ... replaced by the values in order; a marker without a value, or
+// anything else in braces, stays as it is.
+std::string FillText(std::string_view pattern, std::initializer_list<std::string_view> values);
+}  // namespace daily_texts
 
 // The daily-reward calendar's timer and claim bookkeeping. One reward becomes claimable 24 hours
 // after the previous claim; 48 hours or more without a claim, or a claim of the last day, start

@@ -170,7 +170,7 @@ void DailyRewardsInterface::UpdateUI() {
   Show(buttonClose, !isRewardAvailableNow);
   if (isRewardAvailableNow) {
     SnapToReward();
-    SetText(textTimeDue, "You can claim your reward!");
+    SetText(textTimeDue, std::string(daily_texts::kRewardWaiting));
   }
   readyToClaim = isRewardAvailableNow;
 }
@@ -181,8 +181,8 @@ void DailyRewardsInterface::CheckTimeDifference() {
   if (timer == nullptr || !timer->isInitialized) return;
   const TimeSpan difference = timer->GetTimeDifference();
   if (difference.micros > 0) {
-    SetText(textTimeDue,
-            "Come back in " + DailyRewards::GetFormattedTime(difference) + " for your next reward");
+    SetText(textTimeDue, daily_texts::FillText(daily_texts::kComeBackIn,
+                                               {DailyRewards::GetFormattedTime(difference)}));
     return;
   }
   // The reward came due while the window is open.
@@ -212,12 +212,13 @@ void DailyRewardsInterface::OnClaimPrize(int day) {
   const Reward reward = timer != nullptr ? timer->GetReward(day) : Reward{};
   if (Image* image = imageReward.get()) image->sprite = reward.sprite;
   if (reward.reward >= 1) {
-    SetText(textReward, "You got " + std::to_string(reward.reward) + " " + reward.unit + "!");
+    SetText(textReward, daily_texts::FillText(daily_texts::kGotAmount,
+                                              {std::to_string(reward.reward), reward.unit}));
     const std::int32_t coins = ProgressStore::AddInt(keys::kCoins, reward.reward);
     SetText(Coinstext, std::to_string(coins));
     if (MainMenuController* menu = FindObjectOfType<MainMenuController>()) menu->UpdateCoins();
   } else {
-    SetText(textReward, "You got " + reward.unit + "!");
+    SetText(textReward, daily_texts::FillText(daily_texts::kGotLabel, {reward.unit}));
   }
 }
 
