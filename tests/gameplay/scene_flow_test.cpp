@@ -1,0 +1,127 @@
+// The ways out of a level, played on the game's own menu and gameplay scenes: where each leads,
+// the flags the menu reads, and a running clock after leaving a frozen level.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "content/scenes.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/obstacles.h"
+#include "gameplay/ui_controller.h"
+#include "menu/close_splash.h"
+#include "menu/main_menu_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "state/progress_store.h"
+
+namespace sp {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class SceneFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    MainMenuController::isMainMenu = true;
+    MainMenuController::anim = true;
+    // The splash overlay was closed earlier in this run, so the menu starts at once.
+    closeSplash::firstTime = true;
+    obstacles::oneTime = false;
+    engine_ = std::make_unique<Engine>();
+    RegisterGameScenes(*engine_);
+  }
+  void TearDown() override {
+    engine_.reset();
+    closeSplash::firstTime = false;
+    MainMenuController::isMainMenu = true;
+    MainMenuController::anim = true;
+  }
+  void StartLevel(int levelNumber) {
+    ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
+    ProgressStore::WriteInt(keys::kUnlockLevels, 17);
+    engine_->LoadSceneNow(kGameplayScene);
+    Seconds(0.5);
+  }
+  void Seconds(double s) {
+    for (int i = 0; i < static_cast<int>(s * 60 + 0.5); ++i) engine_->RunFrameSeconds(kFrame);
+  }
+  UIController& Hud() {
+    auto* ui = engine_->FindObjectOfType<UIController>();
+    SP_ASSERT(ui != nullptr, "no HUD");
+    return *ui;
+  }
+  MainMenuController& Menu() {
+    auto all = engine_->FindObjectsOfType<MainMenuController>(true);
+    SP_ASSERT(all.size() == 1, "no menu controller");
+    return *all.front();
+  }
+  // Game time moves in the scene now loaded.
+  bool GameTimeRuns() {
+    const double before = Time::timeSinceLevelLoad();
+    Seconds(0.5);
+    return Time::timeSinceLevelLoad() > before + 0.4;
+  }
+
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(SceneFlowTest, MenuFromThePausedLevelOpensTheMainMenuRunning) {
+  StartLevel(3);
+  Hud().PauseButton();
+  Seconds(1.0);
+  ASSERT_EQ(Time::timeScale(), 0.0);
+  MainMenuController::anim = false;
+  MainMenuController::isMainMenu = false;
+  Hud().MainMenu();
+  Seconds(0.1);
+  EXPECT_EQ(engine_->activeSceneName(), kMenuSceneName);
+  EXPECT_TRUE(MainMenuController::anim);
+  EXPECT_TRUE(MainMenuController::isMainMenu);
+  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_TRUE(GameTimeRuns());
+  Seconds(3.0);
+  EXPECT_TRUE(Menu().mainMenu->activeSelf());
+  EXPECT_FALSE(Menu().levelSelect->activeSelf());
+}
+
+TEST_F(SceneFlowTest, RestartFromTheSettingsPanelReplaysTheLevelRunningAndKeepsTheFlags) {
+  StartLevel(5);
+  MainMenuController::anim = false;
+  Hud().OpenSettingPanel();
+  ASSERT_EQ(Time::timeScale(), 0.0);
+  Hud().Restart();
+  Seconds(0.1);
+  EXPECT_EQ(engine_->activeSceneIndex(), kGameplayScene);
+  EXPECT_EQ(engine_->FindObjectOfType<GameManager>()->levelNo, 4);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 5);
+  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_TRUE(GameTimeRuns());
+  EXPECT_FALSE(MainMenuController::anim);
+  EXPECT_TRUE(MainMenuController::isMainMenu);
+}
+
+TEST_F(SceneFlowTest, NextAfterTheLastLevelOpensLevelSelectionAndKeepsTheLevel) {
+  StartLevel(18);
+  Hud().Next();
+  Seconds(0.6);
+  EXPECT_EQ(engine_->activeSceneName(), kMenuSceneName);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 18);
+  EXPECT_FALSE(MainMenuController::anim);
+  EXPECT_FALSE(MainMenuController::isMainMenu);
+  Seconds(3.0);
+  EXPECT_TRUE(Menu().levelSelect->activeSelf());
+  EXPECT_FALSE(Menu().mainMenu->activeSelf());
+}
+
+TEST_F(SceneFlowTest, NextBeforeTheLastLevelLoadsTheFollowingOne) {
+  StartLevel(6);
+  Hud().Next();
+  Seconds(0.6);
+  EXPECT_EQ(engine_->activeSceneIndex(), kGameplayScene);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 7);
+  EXPECT_EQ(engine_->FindObjectOfType<GameManager>()->levelNo, 6);
+}
+
+}  // namespace
+}  // namespace sp
