@@ -152,7 +152,7 @@ void BuildMenuScene(Engine& engine) {
   GameObject& canvas = ui::Canvas(engine, "MenuCanvas");
   menu_ui::MenuScreens screens = menu_ui::BuildScreens(canvas, mc);
   GameObject& daily = BuildDailyRewards(canvas);
-  menu_ui::BuildOverlays(canvas, mc);
+  menu_ui::BuildOverlays(canvas, mc, screens);
   menu_ui::WireDailyButton(screens, daily);
   menu_ui::BuildSplash(canvas, mc);
 }

@@ -50,14 +50,14 @@ GameObject& Popup(GameObject& canvas, const char* name, const char* message, con
   return popup;
 }
 
-void BuildRewardPanels(GameObject& canvas, MainMenuController& mc) {
+void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScreens& screens) {
   Ref<MainMenuController> ref(&mc);
 
   mc.noCoinsPopUp =
       &Popup(canvas, "NoCoinsPopUp", "Not enough coins for this car.\nWin levels or watch a video!",
              "#CloseNoCoins");
 
-  // The rewarded-coins panel: up while the video plays, it offers the coins when it is over.
+  // The rewarded-coins panel: up from the video request on, it offers the coins once.
   GameObject& panel = ui::Panel(canvas, "RewardPanel", kFullScreen, kDim);
   panel.GetComponent<Image>()->layer = 10;
   panel.SetActive(false);
@@ -65,15 +65,21 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc) {
   ui::Label(dialog, "Title", {20, 24, 460, 56}, "Thanks for watching!", 34, kGold);
   Text& coins = ui::Label(dialog, "#RewardCoinText", {20, 90, 460, 50}, "0", 30);
   mc.coinText.emplace_back(&coins);
-  ui::MakeButton(
-      dialog, "#CollectReward", {110, 170, 280, 72}, "Get 1000 coins",
-      [ref] {
-        if (MainMenuController* c = ref.get()) {
-          c->RwardedComplete();
-          c->adclose();
-        }
-      },
-      kGreen);
+  // One grant per video offered: a second tap while the panel closes must not pay twice, so
+  // the control disarms itself and the free-coins button arms it again with the next request.
+  Button& collect =
+      ui::MakeButton(dialog, "#CollectReward", {110, 170, 280, 72}, "Get 1000 coins", {}, kGreen);
+  Ref<Button> collectRef(&collect);
+  collect.onClick.push_back([ref, collectRef] {
+    if (Button* b = collectRef.get()) b->interactable = false;
+    if (MainMenuController* c = ref.get()) {
+      c->RwardedComplete();
+      c->adclose();
+    }
+  });
+  screens.freeCoinsButton->onClick.push_back([collectRef] {
+    if (Button* b = collectRef.get()) b->interactable = true;
+  });
   ui::MakeButton(dialog, "#CloseReward", {190, 262, 120, 56}, "Close",
                  Bind(mc, &MainMenuController::adclose), kGrey);
   mc.addpanel = &panel;
@@ -132,8 +138,8 @@ void BuildLoadingAndFade(GameObject& canvas, MainMenuController& mc) {
 
 }  // namespace
 
-void BuildOverlays(GameObject& canvas, MainMenuController& mc) {
-  BuildRewardPanels(canvas, mc);
+void BuildOverlays(GameObject& canvas, MainMenuController& mc, const MenuScreens& screens) {
+  BuildRewardPanels(canvas, mc, screens);
   BuildExitPanel(canvas, mc);
   BuildLoadingAndFade(canvas, mc);
 }

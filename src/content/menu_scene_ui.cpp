@@ -81,14 +81,14 @@ Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
   return &dailyButton;
 }
 
-void BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
+Button& BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
   GameObject& bar = ui::Panel(canvas, "CoinBar", {930, 16, 330, 60}, kDim);
   ui::Picture(bar, "CoinIcon", {10, 10, 40, 40}, "coin", kGold);
   Text& coins = ui::Label(bar, "#CoinText", {60, 0, 170, 60}, "0", 30, kGold);
   coins.align = Text::Align::Left;
   mc.coinText.emplace_back(&coins);
-  ui::MakeButton(bar, "#FreeCoinsButton", {236, 8, 86, 44}, "+1000",
-                 Bind(mc, &MainMenuController::ShowRewardedAd), kGreen);
+  return ui::MakeButton(bar, "#FreeCoinsButton", {236, 8, 86, 44}, "+1000",
+                        Bind(mc, &MainMenuController::ShowRewardedAd), kGreen);
 }
 
 // One bar of the showroom's stat panel: its label, the empty track and the filling bar.
@@ -231,7 +231,7 @@ MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc) {
   BuildShowroom(canvas, mc);
   BuildLevelSelect(canvas, mc);
   BuildSettings(canvas, mc);
-  BuildCoinBar(canvas, mc);
+  screens.freeCoinsButton = &BuildCoinBar(canvas, mc);
   return screens;
 }
 

@@ -14,12 +14,13 @@ namespace menu_ui {
 
 struct MenuScreens {
   Button* dailyButton = nullptr;
+  Button* freeCoinsButton = nullptr;  // asks for the rewarded video
 };
 
 // The main menu, its button groups, the showroom, level selection and settings, plus the coin bar.
 MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc);
 // The no-coins, no-video, rewarded-coins and exit panels, the loading overlay and the fade.
-void BuildOverlays(GameObject& canvas, MainMenuController& mc);
+void BuildOverlays(GameObject& canvas, MainMenuController& mc, const MenuScreens& screens);
 // The splash overlay that covers the first menu entry of a run; built last so it is on top.
 void BuildSplash(GameObject& canvas, MainMenuController& mc);
 // The main menu's daily button opens the calendar built by BuildDailyRewards.
