@@ -1,5 +1,9 @@
 #include "platform/analytics/analytics_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -8,16 +12,28 @@
 
 namespace sp {
 
-std::string AnalyticsSessionId(unsigned long long seed) {
-  // splitmix64: neighbouring seeds give unrelated ids.
-  std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL;
+namespace {
+
+// splitmix64: neighbouring inputs give unrelated outputs.
+std::uint64_t Mix(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ULL;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  z ^= z >> 31;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::string AnalyticsSessionId(unsigned long long seed, std::int64_t moment) {
+  std::uint64_t z = Mix(seed);
+  if (moment != 0) z = Mix(z ^ static_cast<std::uint64_t>(moment));
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(z));
   return buf;
 }
+
+AnalyticsSession::AnalyticsSession(Engine& engine)
+    : id_(AnalyticsSessionId(engine.seed, engine.deviceClock.Now().unixMicros)) {}
 
 std::string JsonEscape(std::string_view text) {
   std::string out;
@@ -54,7 +70,9 @@ std::string JsonEscape(std::string_view text) {
 }
 
 AnalyticsLog::AnalyticsLog(Engine& engine, std::string fileName)
-    : engine_(engine), fileName_(std::move(fileName)), session_(AnalyticsSessionId(engine.seed)) {}
+    : engine_(engine), fileName_(std::move(fileName)) {}
+
+const std::string& AnalyticsLog::session() const { return AnalyticsSession::Of(engine_).id(); }
 
 std::string AnalyticsLog::ToJsonLine(const AnalyticsEvent& e) const {
   auto quoted = [](const std::optional<std::string>& s) {
@@ -62,7 +80,7 @@ std::string AnalyticsLog::ToJsonLine(const AnalyticsEvent& e) const {
   };
   char time[32];
   std::snprintf(time, sizeof time, "%.3f", e.time);
-  return std::string("{\"t\":") + time + ",\"session\":\"" + session_ + "\",\"name\":\"" +
+  return std::string("{\"t\":") + time + ",\"session\":\"" + session() + "\",\"name\":\"" +
          JsonEscape(e.name) + "\",\"param\":" + quoted(e.param) + ",\"value\":" + quoted(e.value) +
          "}";
 }
@@ -74,6 +92,11 @@ void AnalyticsLog::OpenFor(const std::string& directory) {
   path_.clear();
   if (directory.empty()) return;
   std::filesystem::path p = std::filesystem::path(directory) / fileName_;
+  // Made private before the first line goes in: the events are the player's own.
+  if (int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   file_.open(p, std::ios::out | std::ios::app | std::ios::binary);
   if (!file_) {
     Log::Error("analytics", "cannot open " + p.string() + " for writing; events stay in memory");

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace sp {
+#include "platform/engine/engine.h"
 
-class Engine;
+namespace sp {
 
 // One analytics event as it was sent.
 struct AnalyticsEvent {
@@ -21,8 +22,8 @@ struct AnalyticsEvent {
 // What both analytics services share: the in-memory list of events and the file they are
 // appended to, one JSON object per line:
 //   {"t":12.5,"session":"1f0c...","name":"LevelProgression","param":"Started","value":"Level0"}
-// The file lives in Engine::dataDirectory; with no directory nothing is written. A file that
-// cannot be opened is reported once and the events stay in memory.
+// The file lives in Engine::dataDirectory, readable by the player only; with no directory nothing
+// is written. A file that cannot be opened is reported once and the events stay in memory.
 class AnalyticsLog {
  public:
   AnalyticsLog(Engine& engine, std::string fileName);
@@ -30,7 +31,7 @@ class AnalyticsLog {
   void Append(std::string_view name, std::optional<std::string_view> param,
               std::optional<std::string_view> value);
   [[nodiscard]] const std::vector<AnalyticsEvent>& events() const { return events_; }
-  [[nodiscard]] const std::string& session() const { return session_; }
+  [[nodiscard]] const std::string& session() const;
   // The file written to, or empty while none is open.
   [[nodiscard]] const std::string& path() const { return path_; }
 
@@ -41,7 +42,6 @@ class AnalyticsLog {
 
   Engine& engine_;
   std::string fileName_;
-  std::string session_;
   std::vector<AnalyticsEvent> events_;
   std::string openedDirectory_;
   bool opened_ = false;
@@ -49,8 +49,21 @@ class AnalyticsLog {
   std::ofstream file_;
 };
 
-// A session id for a seed: 16 hex digits, the same for both services of one run.
-std::string AnalyticsSessionId(unsigned long long seed);
+// The run's session, shared by both services. It is made on first use from the engine's seed and
+// the device clock at that moment: two launches of the window build (which share a seed) differ,
+// while a headless run repeats its id when seed and clock are the same.
+class AnalyticsSession final : public EngineService {
+ public:
+  explicit AnalyticsSession(Engine& engine);
+  static AnalyticsSession& Of(Engine& engine) { return engine.GetService<AnalyticsSession>(); }
+  [[nodiscard]] const std::string& id() const { return id_; }
+
+ private:
+  std::string id_;
+};
+
+// A session id: 16 hex digits from a seed and a moment (microseconds since 1970).
+std::string AnalyticsSessionId(unsigned long long seed, std::int64_t moment = 0);
 // Escapes a text for a JSON string (quotes not included).
 std::string JsonEscape(std::string_view text);
 

@@ -47,7 +47,9 @@ TEST_F(AnalyticsTest, EachServiceAppendsOneJsonLinePerEventToItsOwnFile) {
   AnalyticsService::Of(engine).LogEvent("LevelProgression", "Started", "Level0");
   CustomAnalyticsService::Of(engine).LogEvent("rated stars = 4");
 
-  const std::string session = AnalyticsSessionId(42);
+  const std::string session = AnalyticsService::Of(engine).log().session();
+  EXPECT_EQ(session.size(), 16u);
+  EXPECT_EQ(CustomAnalyticsService::Of(engine).log().session(), session) << "one session per run";
   EXPECT_EQ(ReadLines(dir / "analytics1.jsonl"),
             std::vector<std::string>{"{\"t\":2.500,\"session\":\"" + session +
                                      "\",\"name\":\"LevelProgression\",\"param\":\"Started\","
@@ -76,6 +78,41 @@ TEST_F(AnalyticsTest, LaterRunsAppendAndDifferentSeedsHaveDifferentSessions) {
   AnalyticsService::Of(engine).LogEvent("B", "p", "v");
   EXPECT_EQ(ReadLines(dir / "analytics1.jsonl").size(), 2u);
   EXPECT_NE(AnalyticsSessionId(1), AnalyticsSessionId(2));
+}
+
+// Runs of the same build share their seed; their sessions still tell them apart, and each run's
+// lines follow the earlier ones in the same file.
+TEST(AnalyticsSessions, LaunchesDifferByTheirClockAndRepeatWithSeedAndClock) {
+  Log::SetEcho(false);
+  const fs::path dir = fs::temp_directory_path() / "sp_analytics_sessions";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto launch = [&](std::int64_t unixSeconds) {
+    Engine engine;
+    engine.seed = 1;
+    engine.dataDirectory = dir.string();
+    engine.deviceClock = DeviceClock::Manual({unixSeconds * 1'000'000, 0});
+    AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+    CustomAnalyticsService::Of(engine).LogEvent("B");
+    EXPECT_EQ(CustomAnalyticsService::Of(engine).log().session(),
+              AnalyticsService::Of(engine).log().session());
+    return AnalyticsService::Of(engine).log().session();
+  };
+  const std::string monday = launch(1780300800);
+  const std::string tuesday = launch(1780300800 + 86400);
+  EXPECT_NE(monday, tuesday);
+  EXPECT_EQ(launch(1780300800), monday);
+
+  const auto lines = ReadLines(dir / "analytics1.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find(monday), std::string::npos);
+  EXPECT_NE(lines[1].find(tuesday), std::string::npos);
+  for (const char* file : {"analytics1.jsonl", "analytics2.jsonl"}) {
+    EXPECT_EQ(fs::status(dir / file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << file << " is the player's own";
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(AnalyticsTest, WithoutADataFolderEventsStayInMemoryOnly) {
