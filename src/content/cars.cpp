@@ -11,13 +11,10 @@
 namespace sp {
 namespace {
 
-// The showroom's five bars for each car (top speed, engine, acceleration, grip, brake). The
-// handling below is derived from them so a car drives the way its bars promise.
-struct Bars {
-  float topSpeed, engine, acceleration, grip, brake;
-};
-
-VehicleHandling HandlingFrom(const Bars& b) {
+// Each bar moves the handling it names: top speed the top speed, engine the driving force,
+// acceleration the force per kilogram, grip the tyres' friction (and a little more lock), brake
+// the braking force per kilogram.
+VehicleHandling HandlingFrom(const CarStats& b) {
   VehicleHandling h;
   h.topSpeed = 13.0f + 22.0f * b.topSpeed;  // 16.3 m/s for car 0, 31.7 m/s for car 5
   h.engineForce = 3500.0f + 7500.0f * b.engine;
@@ -38,7 +35,7 @@ std::vector<CarData> MakeCars() {
   struct Entry {
     const char* name;
     Color body, trim;
-    Bars bars;
+    CarStats bars;
   };
   const Entry entries[] = {
       {"Rookie",
@@ -67,7 +64,8 @@ std::vector<CarData> MakeCars() {
        {0.85f, 0.85f, 0.75f, 0.95f, 0.85f}},
   };
   std::vector<CarData> cars;
-  for (const Entry& e : entries) cars.push_back({e.name, e.body, e.trim, HandlingFrom(e.bars)});
+  for (const Entry& e : entries)
+    cars.push_back({e.name, e.body, e.trim, e.bars, HandlingFrom(e.bars)});
   return cars;
 }
 

@@ -8,12 +8,19 @@
 
 namespace sp {
 
-// The six cars, in showroom order (the car number is the index). Colours and handling are the
-// car's data; prices live in the menu content.
+// The showroom's five stat bars of a car, each 0..1 (the bar's fill). The car's handling is
+// derived from them, so a car drives the way its bars promise.
+struct CarStats {
+  float topSpeed = 0, engine = 0, acceleration = 0, grip = 0, brake = 0;
+};
+
+// The six cars, in showroom order (the car number is the index). Colours, bars and handling are
+// the car's data; prices live in the menu content.
 struct CarData {
   std::string name;
   Color body;
   Color trim;
+  CarStats stats;
   VehicleHandling handling;
 };
 const std::vector<CarData>& Cars();

@@ -1,0 +1,218 @@
+// The six cars drive the way their showroom bars say: measured on a flat test ground in the
+// headless physics, a car with the longer bar is the faster, quicker, grippier or
+// harder-braking one.
+#include "content/cars.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gameplay/finish_line.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle_controller.h"
+
+namespace sp {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// What one car does on the test ground.
+struct Measured {
+  float topSpeed = 0;        // m/s after a long run at full throttle
+  float secondsTo10 = 0;     // from standing to 10 m/s at full throttle
+  float stoppingMetres = 0;  // from 12 m/s, full brake
+  float lateralAccel = 0;    // m/s^2 at full lock from 12 m/s: what the tyres hold in a turn
+};
+
+class TestGround {
+ public:
+  explicit TestGround(int carNumber) {
+    GameObject& ground = engine_.CreateObject("Ground");
+    ground.transform().SetPosition({0, -0.5f, 0});
+    ground.AddComponent<BoxCollider>().size = {60, 1, 800};
+    car_ = &engine_.Instantiate(PlayerCarPrefab(carNumber), {0, 0.05f, -390}, {});
+    vc_ = car_->GetComponent<VehicleController>();
+    Frames(30);  // settle on the springs
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine_.RunFrameSeconds(kFrame);
+  }
+  // Runs frames with `input` until `done` or `seconds` pass; gives the seconds taken.
+  float DriveUntil(VehicleInput input, const std::function<bool()>& done, double seconds) {
+    int frames = 0;
+    while (frames < static_cast<int>(seconds / kFrame) && !done()) {
+      vc_->input = input;
+      engine_.RunFrameSeconds(kFrame);
+      ++frames;
+    }
+    return static_cast<float>(frames * kFrame);
+  }
+  // Brings the car to `speed` with the throttle and holds it there for a moment.
+  void ReachSpeed(float speed) {
+    VehicleInput gas;
+    gas.throttle = 1;
+    DriveUntil(
+        gas, [&] { return vc_->speed() >= speed; }, 20);
+  }
+
+  VehicleController& vc() { return *vc_; }
+  Vec3 position() const { return car_->transform().position(); }
+  Vec3 forward() const { return car_->transform().rotation().Rotate({0, 0, 1}); }
+
+ private:
+  Engine engine_;
+  GameObject* car_ = nullptr;
+  VehicleController* vc_ = nullptr;
+};
+
+Measured Measure(int carNumber) {
+  Measured m;
+  {
+    TestGround g(carNumber);
+    VehicleInput gas;
+    gas.throttle = 1;
+    m.secondsTo10 = g.DriveUntil(
+        gas, [&] { return g.vc().speed() >= 10; }, 20);
+    g.DriveUntil(
+        gas, [] { return false; }, 15);
+    m.topSpeed = g.vc().speed();
+  }
+  {
+    TestGround g(carNumber);
+    g.ReachSpeed(12);
+    const Vec3 from = g.position();
+    VehicleInput brake;
+    brake.brake = 1;
+    g.DriveUntil(
+        brake, [&] { return g.vc().speed() <= 0.05f; }, 20);
+    m.stoppingMetres = Vec3::Distance(from, g.position());
+  }
+  {
+    TestGround g(carNumber);
+    g.ReachSpeed(12);
+    VehicleInput turn;
+    turn.steer = 1;
+    turn.throttle = 0.6f;
+    g.DriveUntil(
+        turn, [] { return false; }, 1.0);  // into the turn
+    // Over the next second: speed times the rate of turning is the sideways acceleration.
+    const Vec3 f0 = g.forward();
+    float speedSum = 0;
+    int frames = 0;
+    g.DriveUntil(
+        turn,
+        [&] {
+          speedSum += std::fabs(g.vc().speed());
+          return ++frames > 60;
+        },
+        2.0);
+    const Vec3 f1 = g.forward();
+    const float turned = std::acos(std::clamp(f0.x * f1.x + f0.z * f1.z, -1.0f, 1.0f));
+    m.lateralAccel = speedSum / static_cast<float>(frames) * turned / (frames * kFrame);
+  }
+  return m;
+}
+
+const std::vector<Measured>& AllMeasured() {
+  static const std::vector<Measured> all = [] {
+    std::vector<Measured> v;
+    for (int i = 0; i < static_cast<int>(Cars().size()); ++i) v.push_back(Measure(i));
+    return v;
+  }();
+  return all;
+}
+
+// One bar against what it should change on the road; `higherIsBetter` says which way "better" is.
+struct BarCase {
+  const char* bar;
+  float CarStats::*stat;
+  std::function<float(const Measured&, const CarData&)> measure;
+  const char* unit;
+  bool higherIsBetter;
+};
+
+std::vector<BarCase> BarCases() {
+  return {
+      {"top speed", &CarStats::topSpeed,
+       [](const Measured& m, const CarData&) { return m.topSpeed; }, "m/s at the end of a long run",
+       true},
+      {"acceleration", &CarStats::acceleration,
+       [](const Measured& m, const CarData&) { return m.secondsTo10; }, "s from 0 to 10 m/s",
+       false},
+      // The engine's pull: the car's weight times the acceleration it gets out of it.
+      {"engine", &CarStats::engine,
+       [](const Measured& m, const CarData& c) { return c.handling.mass * 10 / m.secondsTo10; },
+       "N of pull from 0 to 10 m/s", true},
+      {"grip", &CarStats::grip, [](const Measured& m, const CarData&) { return m.lateralAccel; },
+       "m/s^2 sideways at full lock", true},
+      {"brake", &CarStats::brake,
+       [](const Measured& m, const CarData&) { return m.stoppingMetres; }, "m to stop from 12 m/s",
+       false},
+  };
+}
+
+// Bars closer than this read as the same length in the showroom: no promise between them.
+constexpr float kSameBar = 0.04f;
+
+TEST(Cars, EveryBarOrdersTheCarsTheWayTheyDrive) {
+  Log::SetEcho(false);
+  const auto& cars = Cars();
+  ASSERT_EQ(cars.size(), 6u);
+  const std::vector<Measured>& measured = AllMeasured();
+  for (const BarCase& c : BarCases()) {
+    SCOPED_TRACE(c.bar);
+    for (std::size_t a = 0; a < cars.size(); ++a)
+      for (std::size_t b = 0; b < cars.size(); ++b) {
+        const float barA = cars[a].stats.*c.stat, barB = cars[b].stats.*c.stat;
+        if (!(barA > barB + kSameBar)) continue;
+        const float ma = c.measure(measured[a], cars[a]), mb = c.measure(measured[b], cars[b]);
+        char why[200];
+        std::snprintf(why, sizeof why, "%s (bar %.2f) gives %.2f %s, %s (bar %.2f) gives %.2f",
+                      cars[a].name.c_str(), barA, ma, c.unit, cars[b].name.c_str(), barB, mb);
+        EXPECT_TRUE(c.higherIsBetter ? ma > mb : ma < mb) << why;
+      }
+  }
+}
+
+TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
+  for (int i = 0; i < static_cast<int>(Cars().size()); ++i) {
+    const CarData& car = Cars()[static_cast<std::size_t>(i)];
+    SCOPED_TRACE(car.name);
+    for (float CarStats::*bar : {&CarStats::topSpeed, &CarStats::engine, &CarStats::acceleration,
+                                 &CarStats::grip, &CarStats::brake}) {
+      EXPECT_GT(car.stats.*bar, 0);
+      EXPECT_LE(car.stats.*bar, 1);
+    }
+    Engine engine;
+    GameObject& root = engine.Instantiate(PlayerCarPrefab(i));
+    EXPECT_EQ(root.tag, "Player");
+    ASSERT_NE(root.GetComponent<Rigidbody>(), nullptr);
+    ASSERT_NE(root.GetComponent<VehicleController>(), nullptr);
+    EXPECT_EQ(root.GetComponent<VehicleController>()->handling.topSpeed, car.handling.topSpeed);
+    // Every "Player" collider sits exactly two levels below the root.
+    int colliders = 0;
+    for (Collider* c : engine.FindObjectsOfType<Collider>(true)) {
+      if (c->gameObject().tag != "Player") continue;
+      ++colliders;
+      GameObject* parent = c->gameObject().parent();
+      ASSERT_NE(parent, nullptr);
+      EXPECT_EQ(parent->parent(), &root);
+    }
+    EXPECT_GE(colliders, 1);
+    auto* finish = root.GetComponent<finishCamera>();
+    ASSERT_NE(finish, nullptr);
+    ASSERT_NE(finish->endCamera.get(), nullptr);
+    EXPECT_FALSE(finish->endCamera->activeSelf());
+    EXPECT_EQ(finish->endCamera->parent(), &root);
+  }
+}
+
+}  // namespace
+}  // namespace sp
