@@ -330,6 +330,7 @@ void Engine::DoLoad(int buildIndex) {
   std::erase_if(startQueue_, [](const Ref<Component>& r) { return !r; });
   activeScene_ = buildIndex;
   levelLoadScaled_ = scaledNow_;
+  ++sceneLoads_;
   std::size_t firstNew = roots_.size();
   ++buildDepth_;
   if (def->build) def->build(*this);

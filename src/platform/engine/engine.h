@@ -130,6 +130,8 @@ class Engine {
   [[nodiscard]] Ticks scaledTicks() const { return scaledNow_; }
   [[nodiscard]] Ticks realTicks() const { return realNow_; }
   [[nodiscard]] Ticks levelLoadScaledTicks() const { return levelLoadScaled_; }
+  // Scene loads since start, reloads of the same scene included.
+  [[nodiscard]] std::uint64_t sceneLoads() const { return sceneLoads_; }
   [[nodiscard]] Ticks deltaTicks() const { return scaledDelta_; }
   [[nodiscard]] Ticks unscaledDeltaTicks() const { return realDelta_; }
   [[nodiscard]] std::uint64_t frameCount() const { return frame_; }
@@ -209,6 +211,7 @@ class Engine {
   int pendingScene_ = -1;
   int buildDepth_ = 0;
   Ticks scaledNow_ = 0, realNow_ = 0, levelLoadScaled_ = 0, scaledDelta_ = 0, realDelta_ = 0;
+  std::uint64_t sceneLoads_ = 0;
   Ticks fixedAccumulator_ = 0;
   std::uint64_t frame_ = 0;
   bool inFixedStep_ = false;
