@@ -58,17 +58,20 @@ void BuildConsentDialog(GameObject& canvas, splash& gate) {
 // active; `loading` and `Consent` come up with the splash's
 // start sequence, and the no-connection pop-up only when a retry finds no network.
 //
-// The ad service and the daily reminder live here. The splash is loaded exactly once per
-// process, so their objects are created once and survive every later load; the single-instance
-// rule of both never has to fire in normal play. The two-minute reminder sits here too: it is
-// scheduled on every launch, and the notification service keeps it after the splash is gone.
-void BuildSplashScene(Engine& engine) {
-  GameObject& services = engine.CreateObject("AdsManager");
-  services.AddComponent<AdsManager>();
-  GameObject& reminders = engine.CreateObject("LocalNotification");
-  auto& daily = reminders.AddComponent<LOcalNotification>();
+void AddServiceObjects(Engine& engine) {
+  engine.CreateObject("AdsManager").AddComponent<AdsManager>();
+  auto& daily = engine.CreateObject("LocalNotification").AddComponent<LOcalNotification>();
   daily.title = "Your cars are waiting";
   daily.content = "A new day, new stunts: come back and park like a pro!";
+}
+
+// The ad service and the daily reminder live here. The splash is loaded exactly once per
+// process, so their objects are created once and survive every later load; the single-instance
+// rule of both only fires when a run starts in a later scene that adds them too. The two-minute
+// reminder sits here alone: it is scheduled on every launch, and the notification service keeps
+// it after the splash is gone.
+void BuildSplashScene(Engine& engine) {
+  AddServiceObjects(engine);
   engine.CreateObject("MobileNotify").AddComponent<mobilenotify>();
 
   GameObject& canvas = ui::Canvas(engine, "SplashCanvas");

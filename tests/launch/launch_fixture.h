@@ -48,10 +48,10 @@ class LaunchTest : public ::testing::Test {
     NotificationService::Of(e).desktopDelivery = false;
     AnalyticsService::Of(e).forcedStatus = DependencyStatus::Available;
     e.RegisterScene({kSplashScene, "Splash", BuildSplashScene});
-    int* loads = &menuLoads_;
-    e.RegisterScene({kMenuScene, kMenuSceneName, [loads](Engine& en) {
-                       ++*loads;
+    e.RegisterScene({kMenuScene, kMenuSceneName, [this](Engine& en) {
+                       ++menuLoads_;
                        en.CreateObject("MenuStandIn");
+                       if (menuAddsServices) AddServiceObjects(en);
                      }});
     e.LoadSceneNow(kSplashScene);
   }
@@ -80,6 +80,9 @@ class LaunchTest : public ::testing::Test {
   [[nodiscard]] double Now() const { return TicksToSeconds(engine_->realTicks()); }
   [[nodiscard]] bool OnMenu() const { return engine_->activeSceneIndex() == kMenuScene; }
   [[nodiscard]] int menuLoads() const { return menuLoads_; }
+
+  // Whether the stand-in menu adds its own service objects, as a scene a run may start in does.
+  bool menuAddsServices = false;
 
   GameObject& Find(const char* name) {
     GameObject* o = engine().FindByName(name);

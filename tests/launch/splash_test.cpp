@@ -164,12 +164,21 @@ TEST_F(SplashTest, RetryOnlineFadesThroughAndTheFirstSequenceToFinishLoadsTheMen
   EXPECT_EQ(menuLoads(), 1);
 }
 
+// The menu stand-in adds service objects of its own, as a scene a run can start in does: the
+// splash's services stay the only ones.
 TEST_F(SplashTest, ServicesOutliveTheSplashAndTheOneOffReminderStillArrives) {
+  menuAddsServices = true;
   Launch({{"showConsent", 1}});
+  AdsManager* ads = AdsManager::Get();
+  LOcalNotification* reminders = LOcalNotification::instanceNotification.get();
+  ASSERT_NE(ads, nullptr);
+  ASSERT_NE(reminders, nullptr);
   RunUntilMenu();
   ASSERT_TRUE(OnMenu());
-  ASSERT_NE(AdsManager::Get(), nullptr);
-  ASSERT_NE(LOcalNotification::instanceNotification.get(), nullptr);
+  EXPECT_EQ(AdsManager::Get(), ads);
+  EXPECT_EQ(LOcalNotification::instanceNotification.get(), reminders);
+  EXPECT_EQ(engine().FindObjectsOfType<AdsManager>(true).size(), 1u);
+  EXPECT_EQ(engine().FindObjectsOfType<LOcalNotification>(true).size(), 1u);
   EXPECT_EQ(engine().FindObjectOfType<mobilenotify>(), nullptr) << "gone with the splash";
 
   NotificationService& notes = NotificationService::Of(engine());
