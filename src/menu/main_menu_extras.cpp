@@ -1,5 +1,6 @@
 // Settings, the exit confirmation and the web links.
 #include "menu/main_menu_controller.h"
+#include "platform/tween/panel_tween.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
 #include "state/sound_manager.h"
@@ -44,6 +45,10 @@ void MainMenuController::exitpanelclose() {
 
 Routine MainMenuController::exitdelay() {
   co_await Wait(0.7);
+  // The player may have opened the panel again during the wait: an open panel stays up.
+  if (GameObject* anim = exitanim.get())
+    if (auto* tween = anim->GetComponent<PanelTween>(); tween != nullptr && tween->isOpen())
+      co_return;
   SetActive(exitpanel, false);
 }
 
