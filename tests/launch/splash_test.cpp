@@ -116,6 +116,28 @@ TEST_F(SplashTest, PrivacyPageAloneMarksTheQuestionDoneForTheNextLaunch) {
   EXPECT_FALSE(AdNetwork::Of(engine()).userConsent()) << "no answer was ever given";
 }
 
+TEST_F(SplashTest, AskMeLaterAsksAgainAtTheNextLaunchAndAnAnswerDoesNot) {
+  Launch();
+  Run(1.6);
+  Tap("Decline");
+  RunUntilMenu();
+  ASSERT_TRUE(OnMenu());
+
+  Launch(Stored());
+  Run(1.6);
+  ASSERT_TRUE(Active("dialog")) << "asked again";
+  EXPECT_EQ(Time::timeScale(), 0.0);
+  Tap("Yes");
+  RunUntilMenu();
+  ASSERT_TRUE(OnMenu());
+
+  Launch(Stored());
+  Run(1.6);
+  EXPECT_FALSE(Active("dialog"));
+  EXPECT_TRUE(Logged(ConsentScript::kConsentTrue));
+  EXPECT_NEAR(RunUntilMenu(), 3.5, 0.04);
+}
+
 TEST_F(SplashTest, RetryOfflineShowsThePopupAndLeavesTheRest) {
   Launch({{"showConsent", 1}});
   engine().reachability = NetworkReachability::NotReachable;
