@@ -31,20 +31,33 @@ constexpr int kCourseCount = 18;
 constexpr double kGiveUpSeconds = 45;
 constexpr double kThreeStarSeconds = 30;
 
+struct Contact {
+  std::string hazard;
+  double at = 0;  // scene time
+  Vec3 carAt;
+};
+
+std::string Describe(const std::vector<Contact>& contacts) {
+  std::string out;
+  for (const Contact& c : contacts) {
+    char line[160];
+    std::snprintf(line, sizeof line, "\n  %s at %.2f s, car at (%.1f, %.1f, %.1f)",
+                  c.hazard.c_str(), c.at, c.carAt.x, c.carAt.y, c.carAt.z);
+    out += line;
+  }
+  return out;
+}
+
 // Records every solid contact the car makes with the hazard it sits on.
 class HazardProbe final : public Component {
   SP_COMPONENT(HazardProbe)
 
  public:
-  std::vector<std::string>* contacts = nullptr;
+  std::vector<Contact>* contacts = nullptr;
   void OnCollisionEnter(const Collision& collision) override {
     if (collision.gameObject == nullptr || collision.gameObject->tag != "Player") return;
-    char at[96];
-    std::snprintf(at, sizeof at, " at t=%.2f s, car at (%.1f, %.1f, %.1f)",
-                  Time::timeSinceLevelLoad(), collision.gameObject->transform().position().x,
-                  collision.gameObject->transform().position().y,
-                  collision.gameObject->transform().position().z);
-    contacts->push_back(gameObject().name() + at);
+    contacts->push_back({gameObject().name(), Time::timeSinceLevelLoad(),
+                         collision.gameObject->transform().position()});
   }
 };
 
@@ -66,7 +79,7 @@ struct RunResult {
   double finishAt = -1;    // scene time the car entered the finish trigger
   double panelAt = -1;     // scene time the completion or failure panel appeared
   int stars = 0;           // written for the level at completion
-  std::vector<std::string> hazardContacts;
+  std::vector<Contact> hazardContacts;
   std::string stuckAt;  // where the car was when the run gave up
 };
 
@@ -85,8 +98,8 @@ class CourseDrive : public ::testing::Test {
 
   // Loads the gameplay scene for `levelNumber` with car `carNumber` through the store entries the
   // scene reads and turns the autopilot on. `route` replaces the course's route when given.
-  void Start(int levelNumber, int carNumber, RunResult& r,
-             const std::vector<Vec3>* route = nullptr) {
+  void Start(int levelNumber, int carNumber, RunResult& r, const std::vector<Vec3>* route = nullptr,
+             float routeSpeed = 10) {
     ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
     ProgressStore::WriteInt(keys::kCarNo, carNumber);
     engine().LoadSceneNow(2);
@@ -99,7 +112,7 @@ class CourseDrive : public ::testing::Test {
     if (route != nullptr) {
       Autopilot& p = pilot();
       p.route = *route;
-      p.routeSpeed.assign(route->size(), 10.0f);
+      p.routeSpeed.assign(route->size(), routeSpeed);
       p.Restart();
     }
   }
@@ -151,15 +164,14 @@ TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
   ASSERT_TRUE(ShippedCourses().prefabs.at(static_cast<std::size_t>(level - 1)).valid())
       << info.file << " does not load";
   const RunResult r = Drive(level, car);
-  std::string contacts;
-  for (const std::string& c : r.hazardContacts) contacts += "\n  " + c;
-  EXPECT_TRUE(r.hazardContacts.empty()) << info.file << " touched hazards:" << contacts;
+  EXPECT_TRUE(r.hazardContacts.empty())
+      << info.file << " touched hazards:" << Describe(r.hazardContacts);
   EXPECT_GE(r.finishAt, 0) << info.file << ": never reached the finish; car at " << r.stuckAt;
   ASSERT_TRUE(r.completed) << info.file << ": no completion panel; car at " << r.stuckAt;
   EXPECT_LE(r.panelAt, info.threeStarSeconds + kFrame)
       << info.file << ": panel at " << r.panelAt << " s, finish at " << r.finishAt << " s";
-  EXPECT_GE(r.stars, 1);
-  EXPECT_EQ(r.stars, r.panelAt <= kThreeStarSeconds ? 3 : 2);
+  // Within its own bound, which never passes the 30 s of the star rule: three stars stored.
+  EXPECT_EQ(r.stars, 3);
   std::printf("[ drive    ] %s car %d: finish %.2f s, panel %.2f s (bound %.0f s), %d stars\n",
               info.file.c_str(), car, r.finishAt, r.panelAt, info.threeStarSeconds, r.stars);
 }
@@ -193,24 +205,29 @@ TEST_F(CourseDrive, DrivingIntoAHazardFailsTheRun) {
   EXPECT_FALSE(car().GetComponent<VehicleController>()->controlEnabled);
   EXPECT_TRUE(obstacles::oneTime);
   EXPECT_TRUE(ui().ReviveButton->activeSelf()) << "course 6 has a checkpoint";
-  // The contact is logged first; the panel follows 1 s of blinking plus the 2 s wait.
-  double contactAt = 0;
-  ASSERT_EQ(std::sscanf(r.hazardContacts.front().c_str(), "%*[^=]=%lf", &contactAt), 1);
-  EXPECT_NEAR(r.panelAt - contactAt, 3.0, 2 * kFrame);
+  // The panel follows the first contact by 1 s of blinking plus the 2 s wait.
+  EXPECT_NEAR(r.panelAt - r.hazardContacts.front().at, 3.0, 2 * kFrame);
 }
 
 // Past course 6's checkpoint, a swerve into a barrel fails the run; revive puts the car back at
 // the checkpoint, the autopilot picks the course's route up from there and the finish completes
-// the run, with the stars counted from the scene load.
+// the run. The player lingers on the failure panel long enough that the whole run, counted from
+// the scene load, passes the three-star 30 s: the revived run earns two stars, not three.
 TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-3.2f, 0, 70}, {-3.2f, 0, 90}};
   RunResult r;
-  Start(6, 0, r, &pastTheCheckpoint);
+  // Slow enough that the car, out of control after the contact, rolls to a stop short of the
+  // finish.
+  Start(6, 0, r, &pastTheCheckpoint, 6);
   ASSERT_FALSE(HasFatalFailure());
   RunToPanel(6, r);
   ASSERT_TRUE(r.failed) << "no failure; car at " << r.stuckAt;
   ASSERT_FALSE(r.hazardContacts.empty());
   const double failedAt = r.panelAt;
+  // The player lingers 15 s on the failure panel.
+  for (int i = 0; i < 15 * 60; ++i) engine().RunFrameSeconds(kFrame);
+  // The car coasted on after the contact but not into the finish.
+  EXPECT_LT(r.finishAt, 0);
   const std::size_t contactsBefore = r.hazardContacts.size();
 
   pilot().route = ShippedCourses().infos[5].route;
@@ -219,10 +236,11 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   EXPECT_FALSE(ui().levelFail->activeSelf());
   EXPECT_NEAR(car().transform().position().z, 58, 0.5) << "put back at the checkpoint's marker";
   RunToPanel(6, r);
-  EXPECT_EQ(r.hazardContacts.size(), contactsBefore) << r.hazardContacts.back();
+  EXPECT_EQ(r.hazardContacts.size(), contactsBefore) << Describe(r.hazardContacts);
   ASSERT_TRUE(r.completed) << "car at " << r.stuckAt;
-  EXPECT_GT(r.finishAt, failedAt);
-  EXPECT_EQ(r.stars, r.panelAt <= kThreeStarSeconds ? 3 : 2);
+  EXPECT_GT(r.finishAt, failedAt + 15);
+  EXPECT_GT(r.panelAt, kThreeStarSeconds);
+  EXPECT_EQ(r.stars, 2);
 }
 
 }  // namespace
