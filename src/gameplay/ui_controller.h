@@ -112,6 +112,8 @@ class UIController final : public Component {
   int shownClock_ = -1;        // the clock's shown second, likewise
   bool nextPending_ = false;   // a Next is already loading the following scene
   std::uint32_t revives_ = 0;  // revives in this run; a result sequence begun before one is void
+  bool pausing_ = false;       // waitforPasuedelay is running
+  bool resuming_ = false;      // waitfotResumeDelay is running
 };
 
 }  // namespace sp

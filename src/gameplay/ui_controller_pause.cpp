@@ -22,12 +22,22 @@ std::string LevelValueOf(const Ref<GameManager>& gm) {
 
 }  // namespace
 
-void UIController::PauseButton() { StartCoroutine(waitforPasuedelay()); }
+// A second tap while the same sequence still runs would toggle each button's tween once more and
+// leave it open after the panel is gone; the next pause would then animate the buttons out and
+// leave a frozen game with no way to resume. One pause and one resume may interleave.
+void UIController::PauseButton() {
+  if (pausing_) return;
+  StartCoroutine(waitforPasuedelay());
+}
 
-void UIController::Resume() { StartCoroutine(waitfotResumeDelay()); }
+void UIController::Resume() {
+  if (resuming_) return;
+  StartCoroutine(waitfotResumeDelay());
+}
 
 // Game time runs on while the buttons animate in; it stops only at the end.
 Routine UIController::waitforPasuedelay() {
+  pausing_ = true;
   isTimer = false;
   SetActive(pausePanel, true);
   SetActive(controlsPanel, false);
@@ -44,10 +54,12 @@ Routine UIController::waitforPasuedelay() {
   }
   Time::SetTimeScale(0);
   TrackEvent(events::kLevelProgression, events::kPause, LevelValueOf(gm));
+  pausing_ = false;
 }
 
 // The game moves again at once; the driving HUD comes back when the buttons have gone.
 Routine UIController::waitfotResumeDelay() {
+  resuming_ = true;
   Time::SetTimeScale(1);
   ToggleTween(Resumebutton);
   co_await WaitRealtime(0.15);
@@ -60,6 +72,7 @@ Routine UIController::waitfotResumeDelay() {
   SetActive(controlsPanel, true);
   if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::MainMenu);
   TrackEvent(events::kLevelProgression, events::kResume, LevelValueOf(gm));
+  resuming_ = false;
 }
 
 void UIController::OpenSettingPanel() {

@@ -50,6 +50,56 @@ TEST_F(PauseTest, ResumeMovesTheGameAtOnceAndBringsTheHudBackLater) {
   EXPECT_EQ(Events("Resume").size(), 1u);
 }
 
+PanelTween& TweenOf(GameplayTest& t, const char* name) {
+  (void)t;
+  GameObject* o = Engine::Current().FindByName(name);
+  SP_ASSERT(o != nullptr, "no such button");
+  return *o->GetComponent<PanelTween>();
+}
+
+TEST_F(PauseTest, ResumeTappedTwiceLeavesTheNextPauseWithAllItsButtons) {
+  StartLevel(3);
+  ui().PauseButton();
+  Seconds(1.0);
+  ui().Resume();
+  Frames(6);
+  ui().Resume();
+  Seconds(1.0);
+  EXPECT_EQ(Events("Resume").size(), 1u);
+  EXPECT_TRUE(Find("ControlsPanel").activeSelf());
+  ui().PauseButton();
+  Seconds(1.0);
+  for (const char* name : {"PauseResumeButton", "PauseRestartButton", "PauseMenuButton"}) {
+    EXPECT_TRUE(TweenOf(*this, name).isOpen()) << name;
+    EXPECT_TRUE(Find(name).activeSelf()) << name;
+  }
+  // And the game can still be resumed from there.
+  ui().Resume();
+  Seconds(1.0);
+  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(Events("Resume").size(), 2u);
+}
+
+// The two sequences are not guarded against each other: the later time-scale write wins, and
+// each button is toggled once by each, so the next pause animates them all in again.
+TEST_F(PauseTest, AResumeDuringThePauseSequenceInterleavesWithIt) {
+  StartLevel(3);
+  ui().PauseButton();
+  Frames(12);
+  ui().Resume();
+  EXPECT_EQ(Time::timeScale(), 1.0);
+  Seconds(1.0);
+  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_FALSE(Find("PausePanel").activeSelf());
+  EXPECT_TRUE(Find("ControlsPanel").activeSelf());
+  EXPECT_EQ(Events("Pause").size(), 1u);
+  EXPECT_EQ(Events("Resume").size(), 1u);
+  ui().PauseButton();
+  Seconds(1.0);
+  for (const char* name : {"PauseResumeButton", "PauseRestartButton", "PauseMenuButton"})
+    EXPECT_TRUE(TweenOf(*this, name).isOpen()) << name;
+}
+
 TEST_F(PauseTest, RestartFromThePausePanelReachesARunningScene) {
   StartLevel(3);
   ui().PauseButton();
