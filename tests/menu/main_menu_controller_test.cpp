@@ -328,5 +328,23 @@ TEST_F(MenuStartTest, OneVisitFlipsTheMenuButtonsOncePerMove) {
   EXPECT_TRUE(MenuButtonsOpen());
 }
 
+TEST_F(MenuStartTest, EachMoveIntoALevelAsksForItsOwnInterstitial) {
+  StartAdService();
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  // Each move waits long enough for the ad shown before to close and the next to load.
+  c.PlayButton();
+  Seconds(6);
+  c.EquipCar();
+  Seconds(6);
+  ASSERT_TRUE(Shown(c.levelSelect));
+  c.LevelSelect(1);
+  c.Startlevel();
+  Seconds(1);
+  EXPECT_EQ(InterstitialsShown(),
+            (std::vector<AdPlacement>{AdPlacement::MidScene1, AdPlacement::SelectionScene,
+                                      AdPlacement::Gameplay}));
+}
+
 }  // namespace
 }  // namespace sp::testing

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "content/cars.h"
 #include "menu/main_menu_controller.h"
 #include "menu_scene_fixture.h"
 
@@ -63,6 +64,26 @@ TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
   EXPECT_EQ(c.carPrices[0], 0) << "the first car is free";
   for (std::size_t i = 0; i < c.price.size(); ++i)
     EXPECT_EQ(c.price[i]->GetComponent<Text>()->text, std::to_string(c.carPrices[i])) << i;
+}
+
+// The car number means the same car in the showroom and on the course, and each car drives as
+// its bars promise.
+TEST_F(ShowroomTest, ShowroomCarsAreTheGameplayCarsInOrderWithTheirBars) {
+  OpenMenu();
+  MainMenuController& c = mc();
+  ASSERT_EQ(c.cars.size(), Cars().size());
+  for (std::size_t i = 0; i < c.cars.size(); ++i) {
+    EXPECT_EQ(c.cars[i]->name(), Cars()[i].name) << i;
+    EXPECT_NE(c.cars[i]->GetComponent<VehicleController>(), nullptr) << i;
+    const CarStats& s = Cars()[i].stats;
+    EXPECT_FLOAT_EQ(c.topspeedfill[i], s.topSpeed) << i;
+    EXPECT_FLOAT_EQ(c.enginefill[i], s.engine) << i;
+    EXPECT_FLOAT_EQ(c.accelerationfill[i], s.acceleration) << i;
+    EXPECT_FLOAT_EQ(c.gripfill[i], s.grip) << i;
+    EXPECT_FLOAT_EQ(c.brakefill[i], s.brake) << i;
+  }
+  for (std::size_t i = 1; i < c.carPrices.size(); ++i)
+    EXPECT_GT(c.carPrices[i], c.carPrices[i - 1]) << "prices rise with the car number";
 }
 
 class StatBars : public ShowroomTest, public ::testing::WithParamInterface<int> {};
