@@ -1,0 +1,112 @@
+// How fast the headless runner plays the road of a typical play (the journey script, from the
+// launch to the completion of level 2) against real time, and the peak memory of the process.
+// Ends with two goal lines that scripts can grep.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/runner/game_host.h"
+#include "app/runner/script_runner.h"
+#include "bench_goal.h"
+#include "platform/engine/log.h"
+#include "platform/engine/routine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoalSpeed = 200;  // times faster than real time
+constexpr double kGoalPeakMb = 80;
+
+const char* RoadScriptPath() {
+  return STUNTPARK_DATA_DIR "/../tests/journeys/road_of_a_typical_play.sim";
+}
+
+std::string ReadRoadScript() {
+  std::ifstream in(RoadScriptPath());
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double gGameSeconds = 0;
+double gWallSeconds = 0;
+bool gAllPassed = true;
+
+struct Played {
+  double gameSeconds = 0;
+  bool ok = false;
+};
+
+// One launch of the game playing the whole script, as stuntpark-sim --ad-cap 0 does.
+Played PlayRoad(const std::string& script) {
+  sp::RunnerOptions options;
+  options.adCapSeconds = 0;
+  std::string error;
+  std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(options, error);
+  if (!host) return {};
+  std::ostringstream out;
+  sp::ScriptRunner runner(*host, out, false);
+  std::istringstream lines(script);
+  int number = 0;
+  for (std::string text; !runner.Stopped() && std::getline(lines, text);) {
+    runner.Execute(++number, text);
+    runner.RunOwedFrames();
+  }
+  Played p;
+  p.gameSeconds = sp::TicksToSeconds(host->engine().realTicks());
+  p.ok = runner.Finish() == sp::RunStatus::Ok;
+  return p;
+}
+
+void BM_RoadOfATypicalPlay(benchmark::State& state) {
+  const std::string script = ReadRoadScript();
+  if (script.empty()) {
+    state.SkipWithError("cannot read the road journey script");
+    return;
+  }
+  double gameSeconds = 0, wallSeconds = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    Played p = PlayRoad(script);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    gAllPassed = gAllPassed && p.ok;
+    gameSeconds += p.gameSeconds;
+    wallSeconds += wall;
+  }
+  gGameSeconds += gameSeconds;
+  gWallSeconds += wallSeconds;
+  state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
+  state.counters["x_real_time"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+}
+BENCHMARK(BM_RoadOfATypicalPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double PeakResidentMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes on Linux
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sp::Log::SetEcho(false);  // the game's log lines would drown the figures
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const double peak = PeakResidentMb();
+  const double speed = gWallSeconds > 0 ? gGameSeconds / gWallSeconds : 0;
+  const bool measured = speed > 0 && gAllPassed;
+  PrintGoal("road-speed", speed, "x real time", kGoalSpeed, ">= 200 x real time",
+            measured && speed >= kGoalSpeed);
+  PrintGoal("road-peak-memory", peak, "MB", kGoalPeakMb, "< 80 MB", measured && peak < kGoalPeakMb);
+  return 0;
+}
