@@ -1,0 +1,245 @@
+// stuntpark: the game in a desktop window. See --help.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/runner/game_host.h"
+#include "app/runner/runner_options.h"
+#include "app/runner/script_runner.h"
+#include "platform/engine/log.h"
+#include "platform/notify/notification_service.h"
+#include "platform/render/game_window.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/window_options.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kHeadlessHint =
+    "stuntpark: play the same game headless instead: stuntpark-sim --help "
+    "(for example: echo 'wait 3' | stuntpark-sim --scene 1)";
+
+// The buttons that Escape presses, as the back key of a phone does: close the topmost dialog,
+// leave the screen, pause the course or open the exit question.
+const std::vector<std::string> kBackButtons = {
+    "#ExitNo",           "#CloseReward",      "#DailyCloseReward",   "#DailyClose",
+    "#BackFromLevels",   "#BackFromShowroom", "#BackFromSettings",   "CloseImproveButton",
+    "CloseThanksButton", "CanCloseButton",    "CloseSettingsButton", "PauseResumeButton",
+    "PauseButton",       "#ExitButton"};
+const std::vector<std::string> kGearButtons = {"GearSwitch"};
+
+// Hands web links to the desktop as an argument vector (never through a shell) and reaps the
+// helper processes.
+class LinkOpener {
+ public:
+  void Open(const std::string& url) {
+    std::string copy = url;
+    char* argv[] = {const_cast<char*>("xdg-open"), copy.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0)
+      children_.push_back(pid);
+    else
+      sp::Log::Error("window", "could not start xdg-open for " + url);
+  }
+  void Reap(bool wait) {
+    std::erase_if(children_,
+                  [wait](pid_t pid) { return ::waitpid(pid, nullptr, wait ? 0 : WNOHANG) != 0; });
+  }
+
+ private:
+  std::vector<pid_t> children_;
+};
+
+std::string DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
+    return std::string(xdg) + "/stuntpark";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+    return std::string(home) + "/.local/share/stuntpark";
+  return {};
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Milliseconds of each frame's parts: the game's frame, drawing, and handing the picture over.
+struct FrameTimes {
+  std::vector<double> total, game, draw, present;
+  void Add(double g, double d, double p) {
+    if (total.size() > 100000) return;
+    game.push_back(g);
+    draw.push_back(d);
+    present.push_back(p);
+    total.push_back(g + d + p);
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void PrintStats(const FrameTimes& t, double firstFrameMs) {
+  std::cerr << "stuntpark: first frame drawn " << firstFrameMs << " ms after start\n";
+  if (t.total.empty()) return;
+  std::vector<double> all = t.total;
+  std::sort(all.begin(), all.end());
+  std::cerr << "stuntpark: " << all.size() << " frames, work per frame median " << Median(all)
+            << " ms (game " << Median(t.game) << ", draw " << Median(t.draw) << ", present "
+            << Median(t.present) << "), 95th percentile "
+            << all[static_cast<std::size_t>(0.95 * static_cast<double>(all.size() - 1))]
+            << " ms, worst " << all.back() << " ms\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = Clock::now();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  sp::render::ParsedWindowOptions parsed = sp::render::ParseWindowOptions(args);
+  if (!parsed.error.empty()) {
+    std::cerr << "stuntpark: " << parsed.error << "\n";
+    return 2;
+  }
+  const sp::render::WindowOptions& o = parsed.options;
+  if (o.help) {
+    std::cout << sp::render::WindowUsage();
+    return 0;
+  }
+  std::vector<std::string> script;
+  if (!o.scriptPath.empty()) {
+    std::ifstream in(o.scriptPath);
+    if (!in) {
+      std::cerr << "stuntpark: cannot read the script " << o.scriptPath << "\n";
+      return 2;
+    }
+    for (std::string line; std::getline(in, line);) script.push_back(line);
+  }
+
+  // The window first: with no display nothing of the player's store is touched.
+  sp::render::GameWindow::Settings ws;
+  ws.width = o.width;
+  ws.height = o.height;
+  ws.fullscreen = o.fullscreen;
+  ws.vsync = o.vsync;
+  ws.sound = o.sound && !o.screenshot();
+  ws.requireDisplay = !o.screenshot();
+  ws.backButtons = kBackButtons;
+  ws.gearButtons = kGearButtons;
+  std::string error;
+  std::unique_ptr<sp::render::GameWindow> window = sp::render::GameWindow::Open(ws, error);
+  if (!window) {
+    std::cerr << "stuntpark: " << error << "\n" << kHeadlessHint << "\n";
+    return 3;
+  }
+
+  // Pictures start from a fresh store and a fixed clock, so each run shows the same screen.
+  sp::RunnerOptions ro;
+  ro.scene = o.scene;
+  ro.dataDir = o.dataDir.empty() && !o.screenshot() ? DefaultDataDir() : o.dataDir;
+  if (!o.screenshot()) ro.clock = sp::DeviceClock::System().Now();
+  sp::Log::SetEcho(!o.screenshot());
+  std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(ro, error);
+  if (!host) {
+    std::cerr << "stuntpark: " << error << "\n";
+    return 2;
+  }
+  sp::Engine& engine = host->engine();
+  LinkOpener links;
+  if (!o.screenshot()) {
+    engine.deviceClock = sp::DeviceClock::System();
+    sp::NotificationService::Of(engine).desktopDelivery = true;
+    engine.linkOpener = [&links](const std::string& url) { links.Open(url); };
+  }
+
+  FrameTimes frameMs;
+  double firstFrameMs = -1;
+  int status = 0;
+
+  if (o.screenshot()) {
+    sp::ScriptRunner runner(*host, std::cout, false);
+    int number = 0;
+    for (const std::string& line : script) {
+      if (runner.Stopped()) break;
+      runner.Execute(++number, line);
+      int ran = 0;
+      while (runner.Busy() && !runner.Stopped()) {
+        window->PumpEvents(engine);
+        runner.Step();
+        // Drawing every frame of a long script costs more than it shows.
+        if (++ran % 30 == 0) {
+          window->Draw(engine);
+          window->Present();
+        }
+      }
+    }
+    if (!script.empty()) status = static_cast<int>(runner.Finish());
+    for (int i = 0; i < o.frames; ++i) {
+      const auto t0 = Clock::now();
+      window->PumpEvents(engine);
+      host->RunFrame();
+      const auto tGame = Clock::now();
+      window->Draw(engine);
+      const auto tDraw = Clock::now();
+      if (i + 1 == o.frames) {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> pixels = window->ReadPixels(w, h);
+        if (std::string why = sp::render::WriteImage(o.screenshotPath, w, h, pixels);
+            !why.empty()) {
+          std::cerr << "stuntpark: " << why << "\n";
+          status = 2;
+        }
+      }
+      window->Present();
+      const auto t1 = Clock::now();
+      frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
+      if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
+    }
+  } else {
+    constexpr auto kFrame = std::chrono::microseconds(16'667);
+    auto last = Clock::now();
+    while (window->PumpEvents(engine) && !engine.quitRequested()) {
+      if (window->backgrounded()) {
+        // In the background the game stands still, as a phone's game does, and uses no CPU.
+        window->WaitEvents(100);
+        last = Clock::now();
+        continue;
+      }
+      const auto t0 = Clock::now();
+      const double dt = std::clamp(std::chrono::duration<double>(t0 - last).count(), 0.0, 0.25);
+      last = t0;
+      engine.RunFrameSeconds(dt);
+      window->UpdateSound(engine);
+      const auto tGame = Clock::now();
+      window->Draw(engine);
+      const auto tDraw = Clock::now();
+      window->Present();
+      const auto t1 = Clock::now();
+      frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
+      if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
+      links.Reap(false);
+      // Without a display that waits for its refresh, keep to 60 frames a second.
+      if (t1 - t0 < kFrame)
+        std::this_thread::sleep_for(kFrame - (t1 - t0) - std::chrono::microseconds(300));
+    }
+  }
+
+  engine.Quit();  // the quit notification, and the store made durable
+  host->Flush();
+  if (o.stats) PrintStats(frameMs, firstFrameMs);
+  host.reset();
+  window.reset();
+  links.Reap(true);
+  return status;
+}

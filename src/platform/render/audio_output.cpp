@@ -1,0 +1,70 @@
+#include "platform/render/audio_output.h"
+
+#include <SDL.h>
+
+#include "platform/engine/audio_source.h"
+#include "platform/engine/log.h"
+
+namespace sp::render {
+namespace {
+
+constexpr int kRate = 44100;
+
+void Callback(void* user, Uint8* stream, int bytes) {
+  auto* mixer = static_cast<SoundMixer*>(user);
+  mixer->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+}  // namespace
+
+bool MusicWanted(const Engine& engine, float& volume) {
+  for (const AudioSource* s : engine.FindObjectsOfType<AudioSource>())
+    if (s->loop && !s->mute && s->isActiveAndEnabled()) {
+      volume = s->volume;
+      return true;
+    }
+  return false;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::Open() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log::Info("render", std::string("no sound: ") + SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<AudioOutput> out(new AudioOutput());
+  out->mixer_ = std::make_unique<SoundMixer>(kRate);
+  SDL_AudioSpec want{};
+  want.freq = kRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = Callback;
+  want.userdata = out->mixer_.get();
+  SDL_AudioSpec got{};
+  out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  if (out->device_ == 0) {
+    Log::Info("render", std::string("no sound device, the game runs silent: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  SoundMixer* mixer = out->mixer_.get();
+  AudioSource::onPlay = [mixer](const AudioSource& s) {
+    if (!s.mute && s.isActiveAndEnabled()) mixer->Play(s.clip, s.volume);
+  };
+  SDL_PauseAudioDevice(out->device_, 0);
+  return out;
+}
+
+AudioOutput::~AudioOutput() {
+  AudioSource::onPlay = nullptr;
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::Update(const Engine& engine) {
+  float volume = 1;
+  const bool on = MusicWanted(engine, volume);
+  mixer_->SetMusic(on, volume);
+}
+
+}  // namespace sp::render

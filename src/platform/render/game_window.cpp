@@ -1,0 +1,213 @@
+#include "platform/render/game_window.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+
+#include "platform/engine/log.h"
+#include "platform/render/audio_output.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/ui_view.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
+
+namespace sp::render {
+namespace {
+
+SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string& error) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("no display: ") + SDL_GetError();
+    return nullptr;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (settings.requireDisplay && (asked == nullptr || *asked == 0) &&
+      (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    SDL_Quit();
+    return nullptr;
+  }
+  if (TTF_Init() != 0) {
+    error = std::string("the text library does not start: ") + TTF_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  w->settings_ = settings;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+  if (w->window_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(Win(w->window_), 320, 200);
+  w->context_ = SDL_GL_CreateContext(Win(w->window_));
+  if (w->context_ == nullptr) {
+    error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Under a virtual display the swap interval may be refused; the frame loop paces itself then.
+  w->vsyncOn_ = settings.vsync && SDL_GL_SetSwapInterval(1) == 0;
+  if (!settings.vsync) SDL_GL_SetSwapInterval(0);
+  if (const auto* v = glGetString(GL_VERSION)) w->glVersion_ = reinterpret_cast<const char*>(v);
+  w->renderer_ = std::make_unique<GlRenderer>();
+  if (!w->renderer_->Init(error)) return nullptr;
+  if (settings.sound) w->audio_ = AudioOutput::Open();
+  return w;
+}
+
+GameWindow::~GameWindow() {
+  audio_.reset();
+  renderer_.reset();  // its textures and buffers go while the context is still current
+  if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_ != nullptr) SDL_DestroyWindow(Win(window_));
+  DeviceInput::Get() = {};
+  TTF_Quit();
+  SDL_Quit();
+}
+
+bool GameWindow::soundOn() const { return audio_ != nullptr; }
+
+void GameWindow::SetBackgrounded(Engine& engine, bool background) {
+  if (background == backgrounded_) return;
+  backgrounded_ = background;
+  if (background) {
+    pointer_.Cancel();
+    DeviceInput::Get() = {};
+  }
+  engine.SetApplicationPaused(background);
+}
+
+void GameWindow::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(Win(window_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(Win(window_), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GameWindow::PumpEvents(Engine& engine) {
+  bool open = true;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(Win(window_), &ww, &wh);
+  const UiFit fit = UiFit::For(ww, wh);  // mouse positions come in window units
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_HIDDEN:
+          case SDL_WINDOWEVENT_MINIMIZED:
+            SetBackgrounded(engine, true);
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (!(SDL_GetWindowFlags(Win(window_)) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
+              SetBackgrounded(engine, false);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            pointer_.Cancel();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+          Vec2 p = fit.ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          engine.QueueInput([this, &engine, p] { pointer_.Down(engine, p); });
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          Vec2 p = fit.ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          engine.QueueInput([this, p] { pointer_.Move(p); });
+        }
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+          Vec2 p = fit.ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          engine.QueueInput([this, &engine, p] { pointer_.Up(engine, p); });
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // One finger drives the pointer; touch positions come as 0..1 of the window.
+        Vec2 p = fit.ToReference(e.tfinger.x * static_cast<float>(ww),
+                                 e.tfinger.y * static_cast<float>(wh));
+        if (e.type == SDL_FINGERDOWN)
+          engine.QueueInput([this, &engine, p] { pointer_.Down(engine, p); });
+        else if (e.type == SDL_FINGERMOTION)
+          engine.QueueInput([this, p] { pointer_.Move(p); });
+        else
+          engine.QueueInput([this, &engine, p] { pointer_.Up(engine, p); });
+        break;
+      }
+      case SDL_KEYDOWN:
+        if (e.key.repeat != 0) break;
+        if (e.key.keysym.sym == SDLK_F11) {
+          ToggleFullscreen();
+        } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.backButtons); });
+        } else if (e.key.keysym.sym == SDLK_r) {
+          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.gearButtons); });
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  UpdateKeys();
+  return open;
+}
+
+void GameWindow::UpdateKeys() {
+  const Uint8* k = SDL_GetKeyboardState(nullptr);
+  DeviceInput& in = DeviceInput::Get();
+  if (backgrounded_) {
+    in = {};
+    return;
+  }
+  in.throttle = (k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_W]) ? 1.0f : 0.0f;
+  in.brake = (k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_S]) ? 1.0f : 0.0f;
+  in.steer = ((k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D]) ? 1.0f : 0.0f) -
+             ((k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A]) ? 1.0f : 0.0f);
+  in.handbrake = k[SDL_SCANCODE_SPACE] != 0;
+  // Tilting the phone is the same key pair as steering on a desk.
+  in.tilt = in.steer;
+}
+
+void GameWindow::WaitEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+
+void GameWindow::UpdateSound(const Engine& engine) {
+  if (audio_) audio_->Update(engine);
+}
+
+void GameWindow::Draw(const Engine& engine) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(Win(window_), &w, &h);
+  renderer_->Draw(engine, w, h);
+}
+
+std::vector<std::uint8_t> GameWindow::ReadPixels(int& width, int& height) const {
+  SDL_GL_GetDrawableSize(Win(window_), &width, &height);
+  return renderer_->ReadPixels(width, height);
+}
+
+void GameWindow::Present() { SDL_GL_SwapWindow(Win(window_)); }
+
+}  // namespace sp::render

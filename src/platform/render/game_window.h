@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/render/pointer_router.h"
+
+namespace sp::render {
+
+class GlRenderer;
+class AudioOutput;
+
+// The desktop window of the game: an SDL2 window with an OpenGL 3.3 core context, the renderer,
+// the sound output and the input. The caller owns the engine and runs its frames; the window
+// feeds it input, tells it of pause, resume and quit, and draws it.
+class GameWindow {
+ public:
+  struct Settings {
+    std::string title = "stuntpark";
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    bool sound = true;
+    // A window nobody can see (SDL's offscreen or dummy driver, picked when there is no display)
+    // counts as no display unless SDL_VIDEODRIVER asked for it; pictures may be drawn offscreen.
+    bool requireDisplay = true;
+    // Keys that stand for on-screen buttons: each key's list of button object names, the
+    // earlier name first among buttons of one dialog (see ClickNamedButton).
+    std::vector<std::string> backButtons;  // Escape
+    std::vector<std::string> gearButtons;  // R
+  };
+
+  // Opens the window; gives nullptr with `error` set to one line when there is no display or
+  // no OpenGL 3.3.
+  static std::unique_ptr<GameWindow> Open(const Settings& settings, std::string& error);
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Handles what happened since the last call: input goes to the engine's input queue and the
+  // keyboard state to DeviceInput; hiding or minimising the window pauses the application and
+  // showing it again resumes it. Gives false once the player closed the window.
+  bool PumpEvents(Engine& engine);
+  // Waits for an event for up to `ms` milliseconds (while the game is in the background).
+  void WaitEvents(int ms);
+  // Plays the sound cues the frame asked for and keeps the music in step with its source.
+  void UpdateSound(const Engine& engine);
+  void Draw(const Engine& engine);
+  // The picture just drawn (call between Draw and Present), RGBA rows from the top.
+  std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
+  void Present();
+  void ToggleFullscreen();
+
+  [[nodiscard]] bool backgrounded() const { return backgrounded_; }
+  [[nodiscard]] bool vsyncOn() const { return vsyncOn_; }
+  [[nodiscard]] bool soundOn() const;
+  [[nodiscard]] const std::string& glVersion() const { return glVersion_; }
+
+ private:
+  GameWindow() = default;
+  void SetBackgrounded(Engine& engine, bool background);
+  void UpdateKeys();
+
+  void* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<AudioOutput> audio_;
+  PointerRouter pointer_;
+  Settings settings_;
+  bool backgrounded_ = false;
+  bool vsyncOn_ = false;
+  std::string glVersion_;
+};
+
+}  // namespace sp::render

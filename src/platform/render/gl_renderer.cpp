@@ -1,0 +1,503 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/shape_meshes.h"
+#include "platform/render/sprite_shapes.h"
+
+namespace sp::render {
+namespace {
+
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = transpose(inverse(mat3(uModel))) * aNormal;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+out vec4 fragColor;
+uniform vec4 uColor;
+uniform int uEmissive;
+uniform int uGround;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uHorizon;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (dot(n, uEye - vWorld) < 0.0) n = -n;
+  vec3 base = uColor.rgb;
+  if (uGround == 1) {
+    float cell = mod(floor(vWorld.x / 6.0) + floor(vWorld.z / 6.0), 2.0);
+    base *= mix(0.88, 1.04, cell);
+  }
+  vec3 colour;
+  if (uEmissive == 1) {
+    colour = base;
+  } else {
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(vec3(0.30, 0.27, 0.25), vec3(0.48, 0.53, 0.62), 0.5 + 0.5 * n.y);
+    colour = base * (ambient + vec3(1.0, 0.96, 0.88) * diffuse * 0.72);
+  }
+  float fog = clamp((length(vWorld - uEye) - 140.0) / 420.0, 0.0, 1.0);
+  fragColor = vec4(mix(colour, uHorizon, fog), uColor.a);
+}
+)";
+
+constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 0.9999, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+out vec4 fragColor;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTan;
+uniform vec3 uLightDir;
+uniform vec3 uHorizon;
+void main() {
+  vec3 dir = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
+  vec3 zenith = vec3(0.22, 0.45, 0.82);
+  vec3 below = vec3(0.55, 0.62, 0.66);
+  vec3 colour = dir.y >= 0.0 ? mix(uHorizon, zenith, pow(dir.y, 0.55)) : mix(uHorizon, below, min(-dir.y * 4.0, 1.0));
+  float sun = max(dot(dir, -uLightDir), 0.0);
+  colour += vec3(1.0, 0.9, 0.7) * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.12);
+  fragColor = vec4(colour, 1.0);
+}
+)";
+
+constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform vec2 uScreen;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uTexture;
+uniform int uTextured;
+void main() {
+  vec4 c = vColor;
+  if (uTextured == 1) c *= texture(uTexture, vUv);
+  fragColor = c;
+}
+)";
+
+// Sunlight from high up, behind the left shoulder of a camera that looks along +Z.
+const Vec3 kLightDir = Vec3{0.35f, -0.85f, 0.4f}.Normalized();
+constexpr Vec3 kHorizon{0.78f, 0.85f, 0.9f};
+constexpr Color kGroundColour{0.36f, 0.52f, 0.3f, 1};
+constexpr float kGroundHeight = -30;
+constexpr float kGroundHalf = 2000;
+
+unsigned Compile(unsigned kind, const char* source, std::string& error) {
+  unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  int ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (ok == 0) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string("shader does not compile: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+unsigned Link(const char* vertex, const char* fragment, std::string& error) {
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  if (vs == 0) return 0;
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  unsigned p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  int ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok == 0) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shaders do not link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+int Uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+void SetVec3(unsigned program, const char* name, Vec3 v) {
+  glUniform3f(Uniform(program, name), v.x, v.y, v.z);
+}
+
+Color Tinted(Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
+
+// The look of a control that cannot be used now: greyed and faded.
+Color Disabled(Color c) {
+  float grey = (c.r + c.g + c.b) / 3;
+  return {grey * 0.7f + c.r * 0.3f, grey * 0.7f + c.g * 0.3f, grey * 0.7f + c.b * 0.3f,
+          c.a * 0.55f};
+}
+
+bool ControlDisabled(const GameObject& o) {
+  for (const GameObject* p = &o; p != nullptr; p = p->parent()) {
+    if (const Button* b = p->GetComponent<Button>()) return !b->interactable;
+    if (const Toggle* t = p->GetComponent<Toggle>()) return !t->interactable;
+  }
+  return false;
+}
+
+}  // namespace
+
+GlRenderer::~GlRenderer() {
+  for (Mesh& m : meshes_) {
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteVertexArrays(1, &m.vao);
+  }
+  glDeleteBuffers(1, &ground_.vbo);
+  glDeleteVertexArrays(1, &ground_.vao);
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteBuffers(1, &uiVbo_);
+  glDeleteVertexArrays(1, &uiVao_);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(skyProgram_);
+  glDeleteProgram(uiProgram_);
+}
+
+GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
+  Mesh m;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  m.count = static_cast<int>(data.size() / 6);
+  glBindVertexArray(0);
+  return m;
+}
+
+bool GlRenderer::Init(std::string& error) {
+  meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
+  if (meshProgram_ == 0) return false;
+  skyProgram_ = Link(kSkyVertex, kSkyFragment, error);
+  if (skyProgram_ == 0) return false;
+  uiProgram_ = Link(kUiVertex, kUiFragment, error);
+  if (uiProgram_ == 0) return false;
+  for (auto shape : {MeshRenderer::Shape::Box, MeshRenderer::Shape::Cylinder,
+                     MeshRenderer::Shape::Wedge, MeshRenderer::Shape::Sphere})
+    meshes_[static_cast<int>(shape)] = MakeMesh(ShapeMesh(shape));
+  const float g = kGroundHalf, y = kGroundHeight;
+  ground_ = MakeMesh({-g, y, -g, 0, 1, 0, -g, y, g, 0, 1, 0, g, y, g,  0, 1, 0,
+                      -g, y, -g, 0, 1, 0, g,  y, g, 0, 1, 0, g, y, -g, 0, 1, 0});
+  glGenVertexArrays(1, &skyVao_);
+  glGenVertexArrays(1, &uiVao_);
+  glGenBuffers(1, &uiVbo_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(2 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(6 * sizeof(float)));
+  glBindVertexArray(0);
+  text_.Open();
+  return true;
+}
+
+void GlRenderer::Draw(const Engine& engine, int width, int height) {
+  stats_ = {};
+  height_ = height;
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+  SceneView view = CollectScene(engine, aspect);
+  if (view.hasCamera) {
+    DrawSky(view, aspect);
+    DrawSceneShapes(view, aspect);
+  }
+  DrawUi(engine, width, height);
+  text_.EndFrame();
+}
+
+void GlRenderer::DrawSky(const SceneView& view, float aspect) {
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProgram_);
+  const float tanY = std::tan(view.fieldOfView * Quat::kDegToRad / 2);
+  SetVec3(skyProgram_, "uRight", view.rotation.Rotate({1, 0, 0}));
+  SetVec3(skyProgram_, "uUp", view.rotation.Rotate({0, 1, 0}));
+  SetVec3(skyProgram_, "uForward", view.rotation.Rotate({0, 0, 1}));
+  glUniform2f(Uniform(skyProgram_, "uTan"), tanY * aspect, tanY);
+  SetVec3(skyProgram_, "uLightDir", kLightDir);
+  SetVec3(skyProgram_, "uHorizon", kHorizon);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawSceneShapes(const SceneView& view, float /*aspect*/) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(meshProgram_);
+  const Mat4 viewProj = view.projection * view.view;
+  glUniformMatrix4fv(Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
+  SetVec3(meshProgram_, "uEye", view.eye);
+  SetVec3(meshProgram_, "uLightDir", kLightDir);
+  SetVec3(meshProgram_, "uHorizon", kHorizon);
+  const int model = Uniform(meshProgram_, "uModel");
+  const int colour = Uniform(meshProgram_, "uColor");
+  const int emissive = Uniform(meshProgram_, "uEmissive");
+  const int groundFlag = Uniform(meshProgram_, "uGround");
+
+  glUniform1i(groundFlag, 1);
+  glUniform1i(emissive, 0);
+  Mat4 identity;
+  glUniformMatrix4fv(model, 1, GL_FALSE, identity.m.data());
+  glUniform4f(colour, kGroundColour.r, kGroundColour.g, kGroundColour.b, 1);
+  glBindVertexArray(ground_.vao);
+  glDrawArrays(GL_TRIANGLES, 0, ground_.count);
+  glUniform1i(groundFlag, 0);
+
+  auto draw = [&](const MeshDraw& d) {
+    const Mesh& m = meshes_[static_cast<int>(d.shape)];
+    glUniformMatrix4fv(model, 1, GL_FALSE, d.model.m.data());
+    glUniform4f(colour, d.color.r, d.color.g, d.color.b, d.color.a);
+    glUniform1i(emissive, d.emissive ? 1 : 0);
+    glBindVertexArray(m.vao);
+    glDrawArrays(GL_TRIANGLES, 0, m.count);
+    ++stats_.shapes;
+  };
+  for (const MeshDraw& d : view.opaque) draw(d);
+  if (!view.transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const MeshDraw& d : view.transparent) draw(d);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(uiProgram_);
+  glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width),
+              static_cast<float>(height));
+  glUniform1i(Uniform(uiProgram_, "uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  const UiFit fit = UiFit::For(width, height);
+  for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
+  Flush();
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {
+  const float alpha = w.EffectiveAlpha();
+  if (alpha <= 0.002f) return;
+  const Rect px = fit.ToPixels(w.ScreenRect());
+  if (const auto* img = dynamic_cast<const Image*>(&w)) {
+    DrawImage(*img, px, alpha);
+  } else if (const auto* text = dynamic_cast<const Text*>(&w)) {
+    DrawText(*text, px, alpha, fit.scale);
+  } else if (const auto* toggle = dynamic_cast<const Toggle*>(&w)) {
+    DrawToggleMark(*toggle, px, alpha);
+  } else {
+    return;
+  }
+  ++stats_.widgets;
+}
+
+void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
+  if (img.fillAmount <= 0 || px.w <= 0 || px.h <= 0) return;
+  Color tint = Tinted(img.color, alpha);
+  const GameObject& o = img.gameObject();
+  if (const Button* b = o.GetComponent<Button>(); b != nullptr && b->pressed())
+    tint = {tint.r * 0.72f, tint.g * 0.72f, tint.b * 0.72f, tint.a};
+  if (ControlDisabled(o)) tint = Disabled(tint);
+  if (tint.a <= 0.002f) return;
+
+  // A picture on a drag control turns with it (the steering wheel).
+  float angle = 0;
+  if (const GameObject* parent = o.parent())
+    if (const DragControl* d = parent->GetComponent<DragControl>())
+      angle = d->value.x * 110.0f * Quat::kDegToRad;
+  const float ca = std::cos(angle), sa = std::sin(angle);
+  const float cx = px.w / 2, cy = px.h / 2;
+
+  std::vector<SpriteVertex> shape = BuildSprite(img.sprite, px.w, px.h);
+  std::vector<UiVertex> vertices;
+  vertices.reserve(shape.size());
+  for (const SpriteVertex& v : shape) {
+    float x = v.p.x, y = v.p.y;
+    if (angle != 0) {
+      float dx = x - cx, dy = y - cy;
+      x = cx + dx * ca - dy * sa;
+      y = cy + dx * sa + dy * ca;
+    }
+    vertices.push_back({px.x + x, px.y + y, std::min(tint.r * v.shade.r, 1.0f),
+                        std::min(tint.g * v.shade.g, 1.0f), std::min(tint.b * v.shade.b, 1.0f),
+                        tint.a * v.shade.a, 0, 0});
+  }
+  Scissor scissor;
+  if (img.fillAmount < 1) {
+    scissor.on = true;
+    scissor.x = static_cast<int>(std::floor(px.x));
+    scissor.w = static_cast<int>(std::round(px.w * img.fillAmount));
+    scissor.y = height_ - static_cast<int>(std::ceil(px.y + px.h)) - 1;
+    scissor.h = static_cast<int>(std::ceil(px.h)) + 2;
+  }
+  Queue(vertices, 0, scissor);
+}
+
+void GlRenderer::DrawToggleMark(const Toggle& t, Rect px, float alpha) {
+  // A switch at the right end: the knob sits right and lit when on.
+  const float h = std::min(px.h * 0.5f, 34.0f), w = h * 1.8f;
+  const float x = px.x + px.w - w - px.h * 0.25f, y = px.y + (px.h - h) / 2;
+  Color track = t.isOn ? Color{0.25f, 0.75f, 0.35f, alpha} : Color{0.35f, 0.35f, 0.38f, alpha};
+  Color knob{0.96f, 0.96f, 0.96f, alpha};
+  if (!t.interactable) {
+    track = Disabled(track);
+    knob = Disabled(knob);
+  }
+  std::vector<UiVertex> vertices;
+  auto add = [&](const std::vector<SpriteVertex>& s, float ox, float oy, Color c) {
+    for (const SpriteVertex& v : s)
+      vertices.push_back({ox + v.p.x, oy + v.p.y, c.r, c.g, c.b, c.a, 0, 0});
+  };
+  add(BuildSprite("bar", w, h), x, y, track);
+  const float k = h - 6;
+  add(BuildSprite("knob", k, k), t.isOn ? x + w - k - 3 : x + 3, y + 3, knob);
+  Queue(vertices, 0, {});
+}
+
+void GlRenderer::DrawText(const Text& t, Rect px, float alpha, float scale) {
+  if (t.text.empty()) return;
+  Color c = Tinted(t.color, alpha);
+  if (ControlDisabled(t.gameObject())) c = Disabled(c);
+  if (c.a <= 0.002f) return;
+  int size = std::max(6, static_cast<int>(std::lround(t.fontSize * scale)));
+  int wrap = 0;
+  const int width = text_.Measure(t.text, size);
+  if (width > px.w && px.w > 0) {
+    if (t.text.find(' ') != std::string::npos && px.h > size * 1.9f)
+      wrap = static_cast<int>(px.w);
+    else
+      size = std::max(
+          6, static_cast<int>(static_cast<float>(size) * px.w / static_cast<float>(width)));
+  }
+  const TextCache::Entry* e = text_.Get(t.text, size, wrap);
+  if (e == nullptr) return;
+  ++stats_.texts;
+  float x = px.x;
+  if (t.align == Text::Align::Center) x = px.x + (px.w - static_cast<float>(e->width)) / 2;
+  if (t.align == Text::Align::Right) x = px.x + px.w - static_cast<float>(e->width);
+  float y = px.y + (px.h - static_cast<float>(e->height)) / 2;
+  x = std::round(x);
+  y = std::round(y);
+  const float w = static_cast<float>(e->width), h = static_cast<float>(e->height);
+  std::vector<UiVertex> v{
+      {x, y, c.r, c.g, c.b, c.a, 0, 0},         {x + w, y, c.r, c.g, c.b, c.a, 1, 0},
+      {x + w, y + h, c.r, c.g, c.b, c.a, 1, 1}, {x, y, c.r, c.g, c.b, c.a, 0, 0},
+      {x + w, y + h, c.r, c.g, c.b, c.a, 1, 1}, {x, y + h, c.r, c.g, c.b, c.a, 0, 1}};
+  Queue(v, e->texture, {});
+}
+
+void GlRenderer::Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor) {
+  if (vertices.empty()) return;
+  if (!batch_.empty() && (texture != batchTexture_ || !(scissor == batchScissor_))) Flush();
+  batchTexture_ = texture;
+  batchScissor_ = scissor;
+  batch_.insert(batch_.end(), vertices.begin(), vertices.end());
+}
+
+void GlRenderer::Flush() {
+  if (batch_.empty()) return;
+  if (batchScissor_.on) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(batchScissor_.x, batchScissor_.y, std::max(batchScissor_.w, 0),
+              std::max(batchScissor_.h, 0));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glUniform1i(Uniform(uiProgram_, "uTextured"), batchTexture_ != 0 ? 1 : 0);
+  glBindTexture(GL_TEXTURE_2D, batchTexture_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(UiVertex)),
+               batch_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(batch_.size()));
+  batch_.clear();
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) const {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+  std::vector<std::uint8_t> flipped(pixels.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y)
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)),
+                row,
+                flipped.begin() +
+                    static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height - 1 - y)));
+  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  return flipped;
+}
+
+}  // namespace sp::render

@@ -1,0 +1,99 @@
+#include "platform/render/pointer_router.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/ui_view.h"
+
+namespace sp::render {
+namespace {
+
+Vec2 DragValue(const DragControl& d, Vec2 start, Vec2 now) {
+  const Rect r = d.ScreenRect();
+  const float half = std::max(r.w / 2, 1.0f);
+  return {std::clamp((now.x - start.x) / half, -1.0f, 1.0f),
+          std::clamp((start.y - now.y) / half, -1.0f, 1.0f)};
+}
+
+}  // namespace
+
+void PointerRouter::Down(const Engine& engine, Vec2 point) {
+  Cancel();
+  HitTarget t = HitTest(engine, point);
+  start_ = point;
+  if (t.button != nullptr) {
+    if (!t.button->interactable) return;
+    button_ = t.button;
+    t.button->PointerDown();
+  } else if (t.toggle != nullptr) {
+    if (t.toggle->interactable) toggle_ = t.toggle;
+  } else if (t.drag != nullptr) {
+    drag_ = t.drag;
+    t.drag->held = true;
+    t.drag->value = {};
+  }
+}
+
+void PointerRouter::Move(Vec2 point) {
+  if (DragControl* d = drag_.get(); d != nullptr && d->isActiveAndEnabled())
+    d->value = DragValue(*d, start_, point);
+}
+
+void PointerRouter::Up(const Engine& engine, Vec2 point) {
+  Button* button = button_.get();
+  Toggle* toggle = toggle_.get();
+  DragControl* drag = drag_.get();
+  button_ = nullptr;
+  toggle_ = nullptr;
+  drag_ = nullptr;
+  if (drag != nullptr) {
+    drag->held = false;
+    drag->value = {};
+  }
+  if (button == nullptr && toggle == nullptr) return;
+  HitTarget over = HitTest(engine, point);
+  if (button != nullptr) {
+    button->PointerUp();
+    // A handler of the release may have hidden it; Click checks that itself.
+    if (over.button == button) button->Click();
+  }
+  if (toggle != nullptr && over.toggle == toggle && toggle->isActiveAndEnabled() &&
+      toggle->interactable)
+    toggle->Set(!toggle->isOn);
+}
+
+void PointerRouter::Cancel() {
+  if (Button* b = button_.get()) b->PointerUp();
+  if (DragControl* d = drag_.get()) {
+    d->held = false;
+    d->value = {};
+  }
+  button_ = nullptr;
+  toggle_ = nullptr;
+  drag_ = nullptr;
+}
+
+bool ClickNamedButton(const Engine& engine, const std::vector<std::string>& names) {
+  std::vector<const Widget*> widgets = CollectWidgets(engine);
+  Button* best = nullptr;
+  std::size_t bestRank = names.size();
+  // Topmost first: the first drawn-last match wins, unless an earlier name is at the same spot.
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+    const auto* b = dynamic_cast<const Button*>(*it);
+    if (b == nullptr || !b->interactable) continue;
+    auto found = std::find(names.begin(), names.end(), b->gameObject().name());
+    if (found == names.end()) continue;
+    auto rank = static_cast<std::size_t>(found - names.begin());
+    if (best == nullptr) {
+      best = b->gameObject().GetComponent<Button>();
+      bestRank = rank;
+      // Buttons of one dialog share a parent; prefer the better name among siblings only.
+    } else if (b->gameObject().parent() == best->gameObject().parent() && rank < bestRank) {
+      best = b->gameObject().GetComponent<Button>();
+      bestRank = rank;
+    }
+  }
+  return best != nullptr && best->Click();
+}
+
+}  // namespace sp::render

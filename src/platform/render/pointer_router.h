@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
+
+namespace sp::render {
+
+// Turns presses, moves and releases of one pointer (the mouse or one finger), in reference units,
+// into what the widgets expect: a button is held down while pressed and clicked when released
+// over it, a toggle flips when released over it, a drag control follows the pointer from where it
+// was pressed (half its width for full deflection; screen up is positive) and springs back to
+// the middle when let go. Call these from the engine's input phase.
+class PointerRouter {
+ public:
+  void Down(const Engine& engine, Vec2 point);
+  void Move(Vec2 point);
+  void Up(const Engine& engine, Vec2 point);
+  // The pointer went away (the window lost focus): release without clicking.
+  void Cancel();
+
+  [[nodiscard]] const Button* heldButton() const { return button_.get(); }
+  [[nodiscard]] const DragControl* heldDrag() const { return drag_.get(); }
+
+ private:
+  Ref<Button> button_;
+  Ref<Toggle> toggle_;
+  Ref<DragControl> drag_;
+  Vec2 start_;
+};
+
+// Clicks the topmost shown, interactable button whose object has one of `names`, the earlier
+// name winning among buttons drawn at the same height; gives whether one was clicked. Keys that
+// stand for on-screen buttons (Escape for back or pause, R for the gear) go through here.
+bool ClickNamedButton(const Engine& engine, const std::vector<std::string>& names);
+
+}  // namespace sp::render

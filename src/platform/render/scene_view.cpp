@@ -1,0 +1,51 @@
+#include "platform/render/scene_view.h"
+
+#include <algorithm>
+
+namespace sp::render {
+namespace {
+
+void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
+  if (o.destroyed() || !o.activeInHierarchy()) return;
+  for (const auto& c : o.components()) {
+    const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
+    if (r == nullptr || !r->isActiveAndEnabled() || r->material.color.a <= 0.001f) continue;
+    const Transform& t = o.transform();
+    MeshDraw d;
+    d.shape = r->shape;
+    d.model = Mat4::FromTRS(t.position(), t.rotation(), t.lossyScale().Scale(r->size));
+    d.color = r->material.color;
+    d.emissive = r->material.emissive;
+    d.distance = Vec3::Distance(t.position(), view.eye);
+    (d.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
+  }
+  for (const auto& child : o.children()) Walk(*child, view, out);
+}
+
+}  // namespace
+
+const Camera* ActiveCamera(const Engine& engine) {
+  const Camera* best = nullptr;
+  for (const Camera* c : engine.FindObjectsOfType<Camera>())
+    if (c->isActiveAndEnabled() && (best == nullptr || c->depth > best->depth)) best = c;
+  return best;
+}
+
+SceneView CollectScene(const Engine& engine, float aspect) {
+  SceneView out;
+  if (const Camera* cam = ActiveCamera(engine)) {
+    out.hasCamera = true;
+    out.eye = cam->transform().position();
+    out.rotation = cam->transform().rotation().Normalized();
+    out.fieldOfView = std::clamp(cam->fieldOfView, 1.0f, 179.0f);
+  }
+  out.view = Mat4::View(out.eye, out.rotation);
+  out.projection =
+      Mat4::Perspective(out.fieldOfView, aspect > 0 ? aspect : 1, kNearPlane, kFarPlane);
+  for (const auto& root : engine.roots()) Walk(*root, out, out);
+  std::stable_sort(out.transparent.begin(), out.transparent.end(),
+                   [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
+  return out;
+}
+
+}  // namespace sp::render

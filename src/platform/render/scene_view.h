@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/mesh_renderer.h"
+#include "platform/render/render_math.h"
+
+namespace sp::render {
+
+// One shape to draw: its unit mesh, the matrix that places and sizes it, and its material.
+struct MeshDraw {
+  MeshRenderer::Shape shape = MeshRenderer::Shape::Box;
+  Mat4 model;
+  Color color;
+  bool emissive = false;
+  float distance = 0;  // from the eye, for the back-to-front order of see-through shapes
+};
+
+// What the 3D pass draws this frame: the view of the active camera and every shown shape.
+struct SceneView {
+  bool hasCamera = false;
+  Vec3 eye;
+  Quat rotation;
+  float fieldOfView = 60;
+  Mat4 view, projection;
+  std::vector<MeshDraw> opaque;
+  std::vector<MeshDraw> transparent;  // sorted far to near
+};
+
+inline constexpr float kNearPlane = 0.1f;
+inline constexpr float kFarPlane = 600.0f;
+
+// The enabled camera on an active object with the highest depth (the first found among equals),
+// or nullptr.
+const Camera* ActiveCamera(const Engine& engine);
+
+// Every enabled MeshRenderer on an active object, seen from the active camera, with `aspect`
+// the width over the height of the picture.
+SceneView CollectScene(const Engine& engine, float aspect);
+
+}  // namespace sp::render

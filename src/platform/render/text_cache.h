@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace sp::render {
+
+// Texts drawn by SDL2_ttf into OpenGL textures, kept while they are shown. Each text is drawn
+// in white; the UI pass tints it with the widget's colour.
+class TextCache {
+ public:
+  struct Entry {
+    unsigned texture = 0;
+    int width = 0, height = 0;
+    std::uint64_t lastUsed = 0;
+  };
+
+  TextCache() = default;
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  // Opens the first DejaVu font found; gives false (and the texts are not drawn) when none is.
+  bool Open();
+  [[nodiscard]] bool open() const { return !fontPath_.empty(); }
+  [[nodiscard]] const std::string& fontPath() const { return fontPath_; }
+
+  // The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels when that is above 0;
+  // nullptr when the text is empty or cannot be drawn.
+  const Entry* Get(const std::string& text, int pixelSize, int wrapWidth);
+  // The width `text` would take at `pixelSize`, without drawing it.
+  int Measure(const std::string& text, int pixelSize);
+  // Drops the textures not used for a while (call once a frame).
+  void EndFrame();
+
+ private:
+  void* Font(int pixelSize);
+
+  std::string fontPath_;
+  std::map<int, void*> fonts_;
+  std::map<std::tuple<std::string, int, int>, Entry> entries_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace sp::render

@@ -1,0 +1,104 @@
+#include "platform/render/window_options.h"
+
+#include <charconv>
+
+namespace sp::render {
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+const char* WindowUsage() {
+  return "usage: stuntpark [options]\n"
+         "  --data DIR          keep the progress store in DIR (default: "
+         "~/.local/share/stuntpark)\n"
+         "  --scene N           start in scene N (0 splash, 1 MainMenu, 2 CarParking)\n"
+         "  --fullscreen        start full screen (F11 switches at any time)\n"
+         "  --size WxH          window size at start (default 1280x720)\n"
+         "  --no-vsync          do not wait for the display between frames\n"
+         "  --no-sound          run silent\n"
+         "  --stats             print frame-time figures at exit\n"
+         "  --screenshot FILE   run, write the picture to FILE (.png or .bmp) and exit; time\n"
+         "                      advances 1/60 s a frame so the picture is the same every run\n"
+         "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
+         "  --script FILE       run the headless runner's commands from FILE before the picture\n"
+         "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, F11 full screen\n"
+         "without a display, play the same game headless: stuntpark-sim --help\n";
+}
+
+ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
+  ParsedWindowOptions r;
+  WindowOptions& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        r.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--no-sound") {
+      o.sound = false;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotPath)) return r;
+    } else if (a == "--script") {
+      if (!value(o.scriptPath)) return r;
+    } else if (a == "--data") {
+      if (!value(o.dataDir)) return r;
+    } else if (a == "--frames") {
+      if (!value(v)) return r;
+      if (!ParseInt(v, 1, 1'000'000, o.frames)) {
+        r.error = "--frames needs a whole number from 1 to 1000000, not '" + v + "'";
+        return r;
+      }
+    } else if (a == "--scene") {
+      if (!value(v)) return r;
+      if (!ParseInt(v, 0, 1000, o.scene)) {
+        r.error = "--scene needs a scene number (0, 1 or 2), not '" + v + "'";
+        return r;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return r;
+      auto x = v.find('x');
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), 320, 16384, o.width) ||
+          !ParseInt(v.substr(x + 1), 200, 16384, o.height)) {
+        r.error = "--size needs WIDTHxHEIGHT of at least 320x200, not '" + v + "'";
+        return r;
+      }
+    } else {
+      r.error = "unknown option '" + a + "' (see --help)";
+      return r;
+    }
+  }
+  if (o.frames > 0 && !o.screenshot()) {
+    r.error = "--frames only counts towards a --screenshot";
+    return r;
+  }
+  if (!o.scriptPath.empty() && !o.screenshot()) {
+    r.error = "--script only runs with --screenshot";
+    return r;
+  }
+  if (o.screenshot() && o.frames < 0)
+    o.frames = o.scriptPath.empty() ? WindowOptions::kDefaultScreenshotFrames : 1;
+  return r;
+}
+
+}  // namespace sp::render

@@ -1,0 +1,58 @@
+#include "platform/render/window_options.h"
+
+#include <gtest/gtest.h>
+
+namespace sp::render {
+namespace {
+
+TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
+  ParsedWindowOptions p = ParseWindowOptions({});
+  EXPECT_EQ(p.error, "");
+  EXPECT_FALSE(p.options.screenshot());
+  EXPECT_EQ(p.options.width, 1280);
+  EXPECT_EQ(p.options.height, 720);
+
+  p = ParseWindowOptions({"--screenshot", "menu.png", "--scene", "1"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.screenshotPath, "menu.png");
+  EXPECT_EQ(p.options.scene, 1);
+  EXPECT_EQ(p.options.frames, WindowOptions::kDefaultScreenshotFrames);
+
+  p = ParseWindowOptions({"--screenshot", "a.bmp", "--script", "s.sim"});
+  EXPECT_EQ(p.options.frames, 1) << "after a script the picture shows where it ended";
+
+  p = ParseWindowOptions({"--size", "800x600", "--fullscreen", "--no-vsync", "--no-sound", "--data",
+                          "/tmp/x", "--stats", "--screenshot", "f.png", "--frames", "3"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.width, 800);
+  EXPECT_EQ(p.options.height, 600);
+  EXPECT_TRUE(p.options.fullscreen);
+  EXPECT_FALSE(p.options.vsync);
+  EXPECT_FALSE(p.options.sound);
+  EXPECT_TRUE(p.options.stats);
+  EXPECT_EQ(p.options.dataDir, "/tmp/x");
+  EXPECT_EQ(p.options.frames, 3);
+}
+
+TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {{"--frames", "10"}, "--frames only counts towards a --screenshot"},
+      {{"--script", "s.sim"}, "--script only runs with --screenshot"},
+      {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--screenshot", "a.png", "--frames", "0"},
+       "--frames needs a whole number from 1 to 1000000, not '0'"},
+      {{"--screenshot", "a.png", "--frames", "12x"},
+       "--frames needs a whole number from 1 to 1000000, not '12x'"},
+      {{"--scene", "-1"}, "--scene needs a scene number (0, 1 or 2), not '-1'"},
+      {{"--size", "100x100"}, "--size needs WIDTHxHEIGHT of at least 320x200, not '100x100'"},
+      {{"--size", "wide"}, "--size needs WIDTHxHEIGHT of at least 320x200, not 'wide'"},
+      {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseWindowOptions(c.args).error, c.expected);
+}
+
+}  // namespace
+}  // namespace sp::render
