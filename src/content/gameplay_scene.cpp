@@ -7,6 +7,7 @@
 #include "content/course_loader.h"
 #include "content/scenes.h"
 #include "content/ui_builder.h"
+#include "content/web_links.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/hint_tweens.h"
 #include "gameplay/stars_panel.h"
@@ -26,9 +27,9 @@ constexpr int kLevelsInGame = 18;
 // Ads wait for the player's next button rather than landing on top of the result panel: the
 // player sees the stars and coins first.
 constexpr bool kAdsOnButtonAfterResult = true;
-constexpr const char* kCrossPromotionPage1 = "https://games.stuntpark.example/monster-ramps";
-constexpr const char* kCrossPromotionPage2 = "https://games.stuntpark.example/drift-yard";
-constexpr const char* kStorePage = "https://store.stuntpark.example/app/stuntpark";
+constexpr const char* kCrossPromotionPage1 = links::kCrossPromotionPage1;
+constexpr const char* kCrossPromotionPage2 = links::kCrossPromotionPage2;
+constexpr const char* kStorePage = links::kStorePage;
 constexpr float kHintPeriod = 1.2f;
 
 const Color kPanelColour{0.05f, 0.07f, 0.12f, 0.88f};

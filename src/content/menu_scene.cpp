@@ -10,6 +10,7 @@
 #include "content/menu_scene_ui.h"
 #include "content/scenes.h"
 #include "content/ui_builder.h"
+#include "content/web_links.h"
 #include "menu/close_splash.h"
 #include "menu/main_menu_controller.h"
 #include "menu/play_ui_anim.h"
@@ -145,6 +146,11 @@ void BuildMenuScene(Engine& engine) {
   mc.select = "select";
   mc.selected = "selected";
   mc.Buy = "Buy";
+  mc.storePage = links::kStorePage;
+  mc.developerPage = links::kDeveloperPage;
+  mc.privacyPolicyPage = links::kPrivacyPolicy;
+  mc.crossPromotionPage1 = links::kCrossPromotionPage1;
+  mc.crossPromotionPage2 = links::kCrossPromotionPage2;
 
   BuildGarage(engine, mc);
   BuildCamera(engine, mc);

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 #include "content/ui_builder.h"
+#include "content/web_links.h"
 #include "launch/consent_script.h"
 #include "launch/local_notification.h"
 #include "launch/mobilenotify.h"
@@ -12,7 +13,7 @@ namespace sp {
 namespace {
 
 // Our privacy-policy page, opened from the consent dialog.
-constexpr const char* kPrivacyPolicyUrl = "https://stuntpark.example/privacy";
+constexpr const char* kPrivacyPolicyUrl = links::kPrivacyPolicy;
 
 constexpr Color kBackdrop{0.05f, 0.07f, 0.12f, 1};
 constexpr Color kDialogBack{0.1f, 0.12f, 0.2f, 0.97f};
