@@ -1,0 +1,128 @@
+// Starts the window build under a virtual display and looks at the pictures it writes, the way a
+// person would check that the right screen came up.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/render/screenshot.h"
+
+namespace sp::render {
+namespace {
+
+#if defined(STUNTPARK_WINDOW_EXE)
+
+struct ShellRun {
+  int status = -1;
+  std::string output;
+};
+
+ShellRun Shell(const std::string& command) {
+  ShellRun r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) return r;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), p) != nullptr) r.output += buffer.data();
+  int s = pclose(p);
+  r.status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  return r;
+}
+
+bool HaveVirtualDisplay() { return Shell("command -v xvfb-run").status == 0; }
+
+// Leak reports from inside the OpenGL and X libraries are theirs, not the game's.
+std::string Environment() {
+  return std::string("LSAN_OPTIONS=suppressions=") + STUNTPARK_RENDER_TESTS_DIR +
+         "/lsan_suppressions.txt:print_suppressions=0 ";
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  [[nodiscard]] std::array<int, 3> At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+class WindowPictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed (tools/setup.sh)";
+    dir_ = std::filesystem::temp_directory_path() /
+           ("stuntpark-pictures-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  Picture Take(const std::string& name, const std::string& args) {
+    const std::string file = (dir_ / (name + ".png")).string();
+    ShellRun r = Shell(Environment() + "xvfb-run -a -s '-screen 0 1280x720x24' " +
+                       STUNTPARK_WINDOW_EXE + " --screenshot " + file + " " + args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    Picture p;
+    EXPECT_TRUE(ReadImage(file, p.width, p.height, p.rgba)) << r.output;
+    return p;
+  }
+  std::filesystem::path dir_;
+};
+
+// A picture with something drawn on it: many colours, not one flat fill.
+void ExpectDrawn(const Picture& p) {
+  ASSERT_EQ(p.width, 1280);
+  ASSERT_EQ(p.height, 720);
+  std::set<int> colours;
+  for (int y = 0; y < p.height; y += 7)
+    for (int x = 0; x < p.width; x += 7) {
+      auto c = p.At(x, y);
+      colours.insert((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3));
+    }
+  EXPECT_GT(colours.size(), 20u);
+}
+
+bool Greenish(std::array<int, 3> c) { return c[1] > 120 && c[1] > c[0] + 40 && c[1] > c[2] + 40; }
+bool Reddish(std::array<int, 3> c) { return c[0] > 150 && c[0] > c[1] + 60 && c[0] > c[2] + 60; }
+bool Light(std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
+bool Dark(std::array<int, 3> c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; }
+
+TEST_F(WindowPictures, TheSplashShowsTheTitleOnItsDarkScreen) {
+  Picture p = Take("splash", "--scene 0 --frames 20");
+  ExpectDrawn(p);
+  EXPECT_TRUE(Dark(p.At(100, 100)));
+  // The title's letters are white across the middle of the screen.
+  int light = 0;
+  for (int x = 340; x < 940; x += 2) light += Light(p.At(x, 260)) ? 1 : 0;
+  EXPECT_GT(light, 40);
+}
+
+TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
+  Picture p = Take("play", "--scene 2 --frames 90");
+  ExpectDrawn(p);
+  auto sky = p.At(640, 150);
+  EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
+  EXPECT_TRUE(Greenish(p.At(1195, 520))) << "the gas pedal, bottom right";
+  EXPECT_TRUE(Reddish(p.At(1060, 560))) << "the brake pedal beside it";
+}
+
+TEST_F(WindowPictures, WithNoDisplayTheGameSaysHowToPlayHeadlessAndStops) {
+  ShellRun r = Shell(Environment() + "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                     STUNTPARK_WINDOW_EXE);
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("stuntpark-sim"), std::string::npos) << r.output;
+}
+
+#endif
+
+}  // namespace
+}  // namespace sp::render
