@@ -98,6 +98,7 @@ TEST_F(DailyRewardsTest, TheClaimPanelAndTheWindowClose) {
 }
 
 TEST_F(DailyRewardsTest, TheShippedCalendarHasNoTestingControls) {
+  unsetenv("STUNTPARK_DEBUG_CALENDAR");
   Launch();
   EXPECT_FALSE(window().isDebug);
   EXPECT_FALSE(window().panelDebug);
