@@ -63,8 +63,10 @@ TEST_F(DailyRewardsTest, AClaimReachesTheStoreInOneCommitWithItsCoins) {
 
 TEST_F(DailyRewardsTest, ASecondClaimTheSameDayIsRefusedAndChangesNothing) {
   Launch();
-  window().buttonClaim->Click();
+  ASSERT_TRUE(window().buttonClaim->Click());
+  EXPECT_FALSE(window().buttonClaim->Click()) << "a second tap finds the button gone";
   Frames(1);
+  EXPECT_EQ(CommittedInt(keys::kCoins), 100);
   const PrefsMap before = backend().committed();
   Log::Clear();
 
