@@ -52,9 +52,13 @@ void GameManager::Awake() {
   }
   {
     const int stored = levelNo + 1;
-    if (ClampIndex(levelNo, levels.size()))
+    if (ClampIndex(levelNo, levels.size())) {
       Log::Error("gameplay", "level number " + std::to_string(stored) + " does not exist; level " +
                                  std::to_string(levelNo + 1) + " is played");
+      // The hints, the star entry and the next-level step read the stored number: they must
+      // name the level being played, or its stars would go to an entry nothing reads.
+      if (!isDebugging) ProgressStore::WriteInt(keys::kLevelNo, levelNo + 1);
+    }
   }
 
   const Prefab& course = levels[static_cast<std::size_t>(levelNo)];

@@ -114,7 +114,18 @@ TEST_F(GameManagerTest, OutOfRangeStoredNumbersAreClampedWithOneErrorEach) {
     EXPECT_NE(gm().CurrentCar.get(), nullptr);
     EXPECT_EQ(ErrorLines(), c.errors) << c.carNo << "/" << c.levelNo;
     EXPECT_EQ(ui()._txtLevelNo->text, "LEVEL : " + std::to_string(c.expectedLevelIndex + 1));
+    EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), c.expectedLevelIndex + 1) << c.levelNo;
   }
+}
+
+TEST_F(GameManagerTest, ARepairedLevelNumberGetsTheStarsOfTheLevelPlayed) {
+  ProgressStore::WriteInt(keys::kLevelNo, 40);
+  engine().LoadSceneNow(2);
+  Frames(1);
+  gm().LevelComplete();
+  Seconds(5.0);
+  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(18), 0), 3);
+  EXPECT_FALSE(ProgressStore::HasEntry(keys::StarLevel(40)));
 }
 
 TEST_F(GameManagerTest, CourseThatFailedToLoadSendsThePlayerBackToLevelSelection) {
