@@ -25,7 +25,7 @@ constexpr double kGoalSpeed = 200;  // times faster than real time
 constexpr double kGoalPeakMb = 80;
 
 const char* RoadScriptPath() {
-  return STUNTPARK_DATA_DIR "/../tests/journeys/road_of_a_typical_play.sim";
+  return STUNTPARK_DATA_DIR "/../tests/journeys/typical_play.sim";
 }
 
 std::string ReadRoadScript() {
