@@ -41,8 +41,10 @@ void main() {
   if (dot(n, uEye - vWorld) < 0.0) n = -n;
   vec3 base = uColor.rgb;
   if (uGround == 1) {
+    // Squares that fade out with distance, before they get small enough to shimmer.
     float cell = mod(floor(vWorld.x / 6.0) + floor(vWorld.z / 6.0), 2.0);
-    base *= mix(0.88, 1.04, cell);
+    float fade = clamp(1.0 - length(vWorld.xz - uEye.xz) / 160.0, 0.0, 1.0);
+    base *= mix(0.96, mix(0.88, 1.04, cell), fade);
   }
   vec3 colour;
   if (uEmissive == 1) {
@@ -253,6 +255,7 @@ bool GlRenderer::Init(std::string& error) {
 
 void GlRenderer::Draw(const Engine& engine, int width, int height) {
   stats_ = {};
+  width_ = width;
   height_ = height;
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
@@ -382,7 +385,12 @@ void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
   const float ca = std::cos(angle), sa = std::sin(angle);
   const float cx = px.w / 2, cy = px.h / 2;
 
-  std::vector<SpriteVertex> shape = BuildSprite(img.sprite, px.w, px.h);
+  // A panel that covers the whole window has square corners, or the corners of the picture
+  // behind it would show.
+  const bool fullWindow = img.sprite == "panel" && px.x <= 0.5f && px.y <= 0.5f &&
+                          px.w >= static_cast<float>(width_) - 1 &&
+                          px.h >= static_cast<float>(height_) - 1;
+  std::vector<SpriteVertex> shape = BuildSprite(fullWindow ? "rect" : img.sprite, px.w, px.h);
   std::vector<UiVertex> vertices;
   vertices.reserve(shape.size());
   for (const SpriteVertex& v : shape) {

@@ -65,7 +65,7 @@ class GlRenderer {
   std::vector<UiVertex> batch_;
   unsigned batchTexture_ = 0;
   Scissor batchScissor_;
-  int height_ = 0;
+  int width_ = 0, height_ = 0;
   TextCache text_;
   Stats stats_;
 };

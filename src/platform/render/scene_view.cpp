@@ -1,9 +1,15 @@
 #include "platform/render/scene_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sp::render {
 namespace {
+
+bool Inside(Vec3 local, Vec3 size) {
+  return std::fabs(local.x) <= size.x / 2 && std::fabs(local.y) <= size.y / 2 &&
+         std::fabs(local.z) <= size.z / 2;
+}
 
 void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
   if (o.destroyed() || !o.activeInHierarchy()) return;
@@ -17,7 +23,14 @@ void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
     d.color = r->material.color;
     d.emissive = r->material.emissive;
     d.distance = Vec3::Distance(t.position(), view.eye);
-    (d.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
+    if (d.color.a < 0.999f) {
+      // From inside a see-through volume (a camera in the finish gate) it would tint the whole
+      // picture; it is left out while the eye is in it.
+      if (view.hasCamera && Inside(t.InverseTransformPoint(view.eye), r->size)) continue;
+      out.transparent.push_back(d);
+    } else {
+      out.opaque.push_back(d);
+    }
   }
   for (const auto& child : o.children()) Walk(*child, view, out);
 }

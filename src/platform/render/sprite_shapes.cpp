@@ -131,12 +131,13 @@ int CoinsCount(std::string_view name) {
 }  // namespace
 
 bool IsKnownSprite(std::string_view name) {
-  static constexpr std::array<std::string_view, 25> kKnown{
-      "knob",     "panel",      "button",       "control",     "select",
-      "selected", "Buy",        "toggle",       "bar",         "coin",
-      "star",     "star_full",  "star_empty",   "lock",        "steering_wheel",
-      "tick",     "hand",       "ripple",       "highlight",   "pricetag",
-      "car",      "gear_drive", "gear_reverse", "tile_select", "claimed_shade"};
+  static constexpr std::array<std::string_view, 26> kKnown{
+      "knob",           "rect",     "panel",      "button",       "control",
+      "select",         "selected", "Buy",        "toggle",       "bar",
+      "coin",           "star",     "star_full",  "star_empty",   "lock",
+      "steering_wheel", "tick",     "hand",       "ripple",       "highlight",
+      "pricetag",       "car",      "gear_drive", "gear_reverse", "tile_select",
+      "claimed_shade"};
   if (name.starts_with("coins")) return true;
   return std::find(kKnown.begin(), kKnown.end(), name) != kKnown.end();
 }
@@ -221,7 +222,7 @@ std::vector<SpriteVertex> BuildSprite(std::string_view name, float w, float h) {
     p.Circle({w * 0.76f, h * 0.76f}, wheel, kDark);
   } else if (name == "knob") {
     p.Circle(c, s * 0.5f, kWhite);
-  } else if (name == "claimed_shade") {
+  } else if (name == "claimed_shade" || name == "rect") {
     p.Box(0, 0, w, h, kWhite);
   } else {
     p.RoundBox(0, 0, w, h, std::min(12.0f, s * 0.25f), kWhite);

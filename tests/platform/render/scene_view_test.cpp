@@ -87,6 +87,15 @@ TEST_F(SceneViewTest, ShownShapesAreCollectedAndSeeThroughOnesComeFarthestFirst)
   EXPECT_FLOAT_EQ(v.transparent[1].distance, 3);
 }
 
+TEST_F(SceneViewTest, ASeeThroughVolumeIsLeftOutWhileTheEyeIsInsideIt) {
+  Camera& eye = AddCamera("Eye", {0, 1, 0}, 0);
+  MeshRenderer& gate = Shape("Finish", {0, 1.5f, 0}, {0.2f, 0.9f, 0.5f, 0.35f});
+  gate.size = {10, 3, 6};
+  EXPECT_TRUE(CollectScene(engine, 1).transparent.empty());
+  eye.transform().SetPosition({0, 1, -3.5f});  // just behind the gate's back face
+  EXPECT_EQ(CollectScene(engine, 1).transparent.size(), 1u);
+}
+
 TEST_F(SceneViewTest, AShapeIsSizedByItsRendererAndTheScaleOfItsObjectAndParents) {
   MeshRenderer& r = Shape("Box", {1, 2, 3}, {1, 1, 1, 1});
   r.size = {2, 4, 6};

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Takes pictures of the game's main screens with the window build under a virtual display:
+#   tools/screenshots.sh [OUT_DIR]        (default: build/screenshots)
+# Each picture comes from a fresh store, a fixed clock and 1/60 s frames, so a run gives the same
+# pictures every time. Set STUNTPARK_BUILD to use another build folder (default build/default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build/screenshots}"
+build="${STUNTPARK_BUILD:-build/default}"
+if [ "$build" = "build/default" ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)" --target stuntpark
+fi
+exe="$build/stuntpark"
+if [ ! -x "$exe" ]; then
+  echo "screenshots: $exe is not built (is SDL2, SDL2_ttf, epoxy and stb installed? tools/setup.sh)" >&2
+  exit 1
+fi
+if ! command -v xvfb-run >/dev/null; then
+  echo "screenshots: xvfb-run is missing (tools/setup.sh installs it)" >&2
+  exit 1
+fi
+mkdir -p "$out"
+scripts="$(mktemp -d)"
+trap 'rm -rf "$scripts"' EXIT
+
+# name | start scene | script lines (separated by ;) | frames after the script
+screens=(
+  "splash|0||30"
+  "daily_rewards|1|wait 3|1"
+  "main_menu|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2|1"
+  "menu_settings|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2;tap #SettingsButton;wait 1|1"
+  "course|2|wait 1;key gas down;wait 2|1"
+  "pause|2|wait 2;call UIController.PauseButton;wait 1|1"
+  "level_complete|2|wait 1;autopilot on;wait 14|1"
+)
+for entry in "${screens[@]}"; do
+  IFS='|' read -r name scene lines frames <<<"$entry"
+  args=(--screenshot "$out/$name.png" --scene "$scene" --frames "$frames")
+  if [ -n "$lines" ]; then
+    tr ';' '\n' <<<"$lines" >"$scripts/$name.sim"
+    args+=(--script "$scripts/$name.sim")
+  fi
+  xvfb-run -a -s "-screen 0 1280x720x24" "$exe" "${args[@]}" >/dev/null
+  echo "screenshots: $out/$name.png"
+done
