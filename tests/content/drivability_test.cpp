@@ -14,6 +14,8 @@
 #include "gameplay/finish_line.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"
+#include "gameplay/revive_manager.h"
+#include "gameplay/revive_trigger_point.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -242,6 +244,66 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   EXPECT_GT(r.panelAt, kThreeStarSeconds);
   EXPECT_EQ(r.stars, 2);
 }
+
+// Every checkpoint of every course is a sound place to start again: revived from a standstill at
+// its marker, the car drives the rest of the course to the finish without touching a hazard. A
+// marker turned the wrong way, over a gap or beside a hazard fails here.
+struct CheckpointCase {
+  int level;
+  int checkpoint;  // in the file's order
+};
+
+class EveryCheckpoint : public CourseDrive, public ::testing::WithParamInterface<CheckpointCase> {};
+
+TEST_P(EveryCheckpoint, ARevivedCarFinishesFromThere) {
+  const auto [level, index] = GetParam();
+  RunResult r;
+  Start(level, 0, r);
+  ASSERT_FALSE(HasFatalFailure());
+  auto points = engine().FindObjectsOfType<reviveTriggerPoint>(true);
+  ASSERT_LT(static_cast<std::size_t>(index), points.size());
+  Transform* marker =
+      &points[static_cast<std::size_t>(index)]->gameObject().children().front()->transform();
+  auto* rm = engine().FindObjectOfType<reviveManager>();
+  ASSERT_NE(rm, nullptr);
+  // Drive on until this checkpoint records the car, then a little farther.
+  while (rm->revivePosition.get() != marker && Time::timeSinceLevelLoad() < kGiveUpSeconds)
+    engine().RunFrameSeconds(kFrame);
+  ASSERT_EQ(rm->revivePosition.get(), marker) << "the route never passes this checkpoint";
+  for (int i = 0; i < 30; ++i) engine().RunFrameSeconds(kFrame);
+  ASSERT_LT(r.finishAt, 0) << "checkpoint too close to the finish to test";
+
+  ui().Revive();
+  const Vec3 at = car().transform().position();
+  EXPECT_NEAR(Vec3::Distance(at, marker->position()), 0, 1e-3);
+  RunToPanel(level, r);
+  EXPECT_TRUE(r.hazardContacts.empty()) << Describe(r.hazardContacts);
+  EXPECT_TRUE(r.completed) << "car at " << r.stuckAt;
+}
+
+std::vector<CheckpointCase> AllCheckpoints() {
+  std::vector<CheckpointCase> cases;
+  for (int level = 1; level <= kCourseCount; ++level) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level%02d.json", level);
+    const CourseLoadResult course = LoadCourseFile(DataDirectory() / "courses" / name);
+    // The ids are only known once the course is built: count its checkpoints in a scene.
+    if (!course.ok || !course.info.hasRevive) continue;
+    Engine engine;
+    engine.Instantiate(course.prefab);
+    const auto n = engine.FindObjectsOfType<reviveTriggerPoint>(true).size();
+    for (std::size_t i = 0; i < n; ++i) cases.push_back({level, static_cast<int>(i)});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCheckpoint, ::testing::ValuesIn(AllCheckpoints()),
+                         [](const ::testing::TestParamInfo<CheckpointCase>& p) {
+                           char name[40];
+                           std::snprintf(name, sizeof name, "level%02d_checkpoint%d", p.param.level,
+                                         p.param.checkpoint + 1);
+                           return std::string(name);
+                         });
 
 }  // namespace
 }  // namespace sp

@@ -29,6 +29,7 @@ class Course:
         self.finish_box = None
         self.surfaces = []  # (x0, x1, z0, z1, top) for the route check
         self.blocks = []    # hazard footprints for the route check
+        self.gates = []     # checkpoint footprints: the route must pass through each
 
     # ---- geometry ----
     def road(self, x0, x1, z0, z1, top=0.0, thick=1.0, kind="box", colour=None):
@@ -75,11 +76,15 @@ class Course:
         self.finish_box = (x, z, sx, sz, base)
 
     def checkpoint(self, cid, x, z, sx, sz, yaw, base=0.0, previous=None):
-        cp = {"id": cid, "position": [x, base + 1.5, z], "size": [sx, 3, sz], "yawDegrees": yaw,
+        """A gate sx by sz on the ground (world extents) whose marker faces `yaw`. The file's size
+        is in the gate's own frame, so a gate turned a quarter swaps its two extents."""
+        size = [sz, 3, sx] if abs(yaw) % 180 == 90 else [sx, 3, sz]
+        cp = {"id": cid, "position": [x, base + 1.5, z], "size": size, "yawDegrees": yaw,
               "marker": {"position": [x, base + 0.05, z], "yawDegrees": yaw}}
         if previous:
             cp["previous"] = previous
         self.checkpoints.append(cp)
+        self.gates.append((cid, x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2))
 
     def go(self, x, z, speed, y=0.0):
         self.route.append({"position": [x, y, z], "speed": speed})
@@ -103,8 +108,10 @@ class Course:
         return out
 
     def check(self):
-        """Every route leg stays on a surface and keeps the car's width clear of hazards."""
+        """Every route leg stays on a surface, keeps the car's width clear of hazards and passes
+        through every checkpoint."""
         pts = [(0.0, 0.0)] + [(p["position"][0], p["position"][2]) for p in self.route]
+        crossed = set()
         for (ax, az), (bx, bz) in zip(pts, pts[1:]):
             steps = max(2, int(math.hypot(bx - ax, bz - az) / 0.5))
             for i in range(steps + 1):
@@ -115,12 +122,18 @@ class Course:
                 m = CAR_HALF_WIDTH
                 if not all(on(x + dx, z + dz) for dx, dz in ((0, 0), (m, 0), (-m, 0), (0, m), (0, -m))):
                     sys.exit(f"level{self.n:02d}: route point ({x:.1f}, {z:.1f}) is off the road")
+                for cid, x0, x1, z0, z1 in self.gates:
+                    if x0 - m <= x <= x1 + m and z0 - m <= z <= z1 + m:
+                        crossed.add(cid)
                 for x0, x1, z0, z1 in self.blocks:
                     dx = max(x0 - x, 0, x - x1)
                     dz = max(z0 - z, 0, z - z1)
                     if math.hypot(dx, dz) < CAR_HALF_WIDTH + 0.5:
                         sys.exit(f"level{self.n:02d}: route passes within reach of a hazard "
                                  f"at ({x:.1f}, {z:.1f})")
+        for cid, *_ in self.gates:
+            if cid not in crossed:
+                sys.exit(f"level{self.n:02d}: the route never passes checkpoint \"{cid}\"")
 
 
 def courses():
