@@ -84,12 +84,15 @@ void MainMenuController::FixedUpdate() {
 // ---- screens ----
 
 Routine MainMenuController::waitForCamera() {
+  ++movesRunning_;
   co_await WaitRealtime(0.1);
   SetCameraAnimator(true);
   DisableVehicleCamera();
+  --movesRunning_;
 }
 
 void MainMenuController::PlayButton() {
+  if (MoveRunning()) return;
   TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kPlay);
   SetCameraAnimator(false);
   checkCarButtonMode();
@@ -107,6 +110,7 @@ void MainMenuController::PlayButton() {
 }
 
 Routine MainMenuController::playclicked() {
+  ++movesRunning_;
   ToggleMenuButtonPanels();
   TogglePanel(fadepanel);
   co_await Wait(0.3);
@@ -128,9 +132,11 @@ Routine MainMenuController::playclicked() {
   SetActive(cam, true);
   SetActive(CarSelect, true);
   SetActive(loading, false);
+  --movesRunning_;
 }
 
 void MainMenuController::backFromCarSelect() {
+  if (MoveRunning()) return;
   TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kBackCarSelection);
   SetActive(mainMenu, true);
   SetActive(gp, true);
@@ -166,11 +172,13 @@ void MainMenuController::FlyBackStep() {
 }
 
 Routine MainMenuController::WaitForAnimator() {
+  ++movesRunning_;
   co_await Wait(1);
   isLerping = false;
   SetCameraAnimator(true);
   DisableVehicleCamera();
   if (auto* animator = cameraMain->GetComponent<Animator>()) animator->Play(kCameraAnimation);
+  --movesRunning_;
 }
 
 void MainMenuController::SetCameraAnimator(bool enabled) {

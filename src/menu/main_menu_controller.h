@@ -177,6 +177,14 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   void FillStatTables();
   void WritePriceLabels();
 
+  // The move sequences between screens (and the camera hand-backs) count themselves here while
+  // they run. The controls that start a move ignore a tap meanwhile: a second sequence would
+  // toggle the fade and the button groups once more and leave the main menu without its buttons,
+  // and a hand-back finishing after the play control would give the rig back to its animator in
+  // the showroom.
+  [[nodiscard]] bool MoveRunning() const { return movesRunning_ > 0; }
+  int movesRunning_ = 0;
+
   // Toggles the six button groups, in their fixed order.
   void ToggleMenuButtonPanels();
   void SetCameraAnimator(bool enabled);

@@ -69,10 +69,11 @@ void MainMenuController::LevelSelect(int no) {
 }
 
 void MainMenuController::Startlevel() {
-  if (lvnum > 0) StartCoroutine(WaitForLoading());
+  if (lvnum > 0 && !MoveRunning()) StartCoroutine(WaitForLoading());
 }
 
 Routine MainMenuController::WaitForLoading() {
+  ++movesRunning_;
   Log::Info(kLevelNoLine + std::to_string(lvnum));
   TogglePanel(fadepanel);
   co_await Wait(0.3);
@@ -90,9 +91,11 @@ Routine MainMenuController::WaitForLoading() {
   TogglePanel(fadepanel);
   // "LevelNo" was written by the last LevelSelect; the gameplay scene builds that level.
   SceneManager::LoadScene(kGameplaySceneName);
+  --movesRunning_;
 }
 
 void MainMenuController::backFromLevelSelect() {
+  if (MoveRunning()) return;
   if (anim) ToggleMenuButtonPanels();
   TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kBackLevelSelection);
   StartCoroutine(backcarsel());
@@ -101,6 +104,7 @@ void MainMenuController::backFromLevelSelect() {
 }
 
 Routine MainMenuController::backcarsel() {
+  ++movesRunning_;
   co_await Wait(1);
   TogglePanel(fadepanel);
   co_await Wait(1);
@@ -108,6 +112,7 @@ Routine MainMenuController::backcarsel() {
   SetActive(cam, true);
   SetActive(levelSelect, false);
   TogglePanel(fadepanel);
+  --movesRunning_;
 }
 
 }  // namespace sp

@@ -125,6 +125,7 @@ bool MainMenuController::checkIfCarBought(int carNo) const {
 }
 
 void MainMenuController::EquipCar() {
+  if (MoveRunning()) return;
   if (checkIfCarBought(currentCar)) {
     StartCoroutine(carselected());
     ProgressStore::WriteInt(keys::kCarNo, currentCar);
@@ -158,6 +159,7 @@ Routine MainMenuController::WaitForNoCoins() {
 }
 
 Routine MainMenuController::carselected() {
+  ++movesRunning_;
   TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kCarSelect);
   TogglePanel(fadepanel);
   co_await Wait(1);
@@ -178,6 +180,7 @@ Routine MainMenuController::carselected() {
   SetActive(levelSelect, true);
   SetActive(cam, false);
   SetActive(loading, false);
+  --movesRunning_;
 }
 
 void MainMenuController::startMeterLerp() {

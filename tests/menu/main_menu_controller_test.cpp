@@ -43,6 +43,7 @@ TEST_F(MenuStartTest, EmptyStoreOpensOnTheMainMenuWithCarZeroAndLevelOne) {
   EXPECT_EQ(MenuErrorLines(), 0);
 
   // On the way into the showroom the equip control shows the chosen car, with no price tag.
+  Seconds(0.2);
   c.PlayButton();
   EXPECT_EQ(EquipSprite(), "selected");
   EXPECT_FALSE(Shown(c.prices->gameObject()));
@@ -76,6 +77,7 @@ TEST_P(StoredCarOutsideTheShowroom, ShowsCarZeroWithOneErrorLine) {
   EXPECT_TRUE(c.cars[0]->activeSelf());
   EXPECT_EQ(MenuErrorLines(), 1);
   // Entering the showroom after the clamp binds the camera to a real car.
+  Seconds(0.2);
   c.PlayButton();
   EXPECT_EQ(c.cameraMain->GetComponent<VehicleCamera>()->followTarget.get(),
             c.cars[0]->GetComponent<VehicleController>());
@@ -141,7 +143,7 @@ class PlayToShowroom : public MenuSceneTest, public ::testing::WithParamInterfac
 TEST_P(PlayToShowroom, TakesThreePointOneSecondsUnderTheFade) {
   const bool withAds = GetParam();
   if (withAds) StartAdService();
-  OpenMenu();
+  OpenMenuAndSettle();
   MainMenuController& c = mc();
   const int clicks = Clicks();
   auto* fade = c.fadepanel->GetComponent<PanelTween>();
@@ -310,7 +312,7 @@ TEST_F(MenuStartTest, OpeningOnLevelSelectionLeadsBackToTheShowroomAndTheMainMen
 }
 
 TEST_F(MenuStartTest, OneVisitFlipsTheMenuButtonsOncePerMove) {
-  OpenMenu();
+  OpenMenuAndSettle();
   MainMenuController& c = mc();
   EXPECT_TRUE(MenuButtonsOpen());  // start
   c.PlayButton();
@@ -326,6 +328,72 @@ TEST_F(MenuStartTest, OneVisitFlipsTheMenuButtonsOncePerMove) {
   Seconds(2);
   c.backFromCarSelect();
   EXPECT_TRUE(MenuButtonsOpen());
+}
+
+// While a move runs, its controls ignore further taps, so the fade and the button groups stay in
+// step with the screens.
+TEST_F(MenuStartTest, SecondTapsDuringAMoveAreIgnored) {
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  auto* fade = c.fadepanel->GetComponent<PanelTween>();
+  Tap("#PlayButton");
+  Tap("#PlayButton");
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
+  EXPECT_FALSE(MenuButtonsOpen());
+  EXPECT_TRUE(fade->isOpen());
+  Seconds(3.1);
+  ASSERT_TRUE(Shown(c.CarSelect));
+  EXPECT_FALSE(fade->isOpen());
+
+  Tap("#EquipButton");
+  Tap("#EquipButton");
+  EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
+  Seconds(3.1);
+  ASSERT_TRUE(Shown(c.levelSelect));
+  EXPECT_TRUE(MenuButtonsOpen());
+  EXPECT_FALSE(fade->isOpen());
+
+  Tap("#BackFromLevels");
+  Tap("#BackFromLevels");
+  EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "Back_LevelSelection"), 1);
+  Seconds(2);
+  ASSERT_TRUE(Shown(c.CarSelect));
+  EXPECT_FALSE(fade->isOpen());
+  Tap("#BackFromShowroom");
+  EXPECT_TRUE(MenuButtonsOpen()) << "the main menu comes back with its buttons";
+
+  // Play during the fly back waits for the rig to be handed back to its animator.
+  c.PlayButton();
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
+  Seconds(1);
+  c.PlayButton();
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 2);
+  Seconds(3.1);
+  ASSERT_TRUE(Shown(c.CarSelect));
+  EXPECT_FALSE(c.cameraMain->GetComponent<Animator>()->enabled()) << "the pull keeps the rig";
+
+  c.EquipCar();
+  Seconds(3.1);
+  c.LevelSelect(1);
+  c.Startlevel();
+  c.Startlevel();
+  int loads = 0;
+  for (const LogLine& l : Log::Lines()) loads += l.text == "Level no 1" ? 1 : 0;
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(MenuStartTest, PlayWaitsUntilTheStartHasHandedTheRigToItsAnimator) {
+  OpenMenu();
+  MainMenuController& c = mc();
+  c.PlayButton();
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 0);
+  Seconds(0.1);
+  c.PlayButton();
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
+  Seconds(4);
+  EXPECT_FALSE(c.cameraMain->GetComponent<Animator>()->enabled());
+  EXPECT_LT(Vec3::Distance(c.cameraMain->transform().position(), c.campos->transform().position()),
+            1e-4f);
 }
 
 TEST_F(MenuStartTest, EachMoveIntoALevelAsksForItsOwnInterstitial) {

@@ -127,6 +127,7 @@ TEST_P(LevelOutsideTheButtons, IsRefusedWithAnErrorLine) {
 INSTANTIATE_TEST_SUITE_P(Menu, LevelOutsideTheButtons, ::testing::Values(0, -2, 19, 1000));
 
 TEST_F(LevelSelectTest, StartBeforeAnyLevelIsChosenDoesNothing) {
+  MainMenuController::isMainMenu = false;
   OpenMenu();
   MainMenuController& c = mc();
   c.Startlevel();

@@ -280,7 +280,7 @@ class Equipping : public ShowroomTest, public ::testing::WithParamInterface<Equi
 TEST_P(Equipping, EquipsOwnedCarsAndSellsTheOthers) {
   const EquipCase& e = GetParam();
   ProgressStore::WriteText(keys::kBought, e.bought);
-  OpenMenu();
+  OpenMenuAndSettle();
   MainMenuController& c = mc();
   const int coins = e.coins >= 0 ? e.coins : c.carPrices[static_cast<std::size_t>(e.car)];
   ProgressStore::WriteInt(keys::kCoins, coins);
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ShowroomTest, SaleTakesThePriceFromTheStoredBalanceNotAStaleCopy) {
-  OpenMenu();
+  OpenMenuAndSettle();
   MainMenuController& c = mc();
   // A writer that did not refresh the displays leaves the menu's copy behind the store.
   const int carPrice = c.carPrices[4];

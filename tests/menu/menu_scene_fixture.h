@@ -71,8 +71,8 @@ class MenuSceneTest : public ::testing::Test {
     engine().LoadSceneNow(kMenuScene);
     Frames(1);
   }
-  // Opens the menu and lets its camera settle (the start hands the rig back to its animator
-  // 0.1 s later), so the play control finds the rig free.
+  // Opens the menu and lets its start finish handing the rig to its animator (0.1 s), which the
+  // play control waits for.
   void OpenMenuAndSettle() {
     OpenMenu();
     Seconds(0.2);
