@@ -12,7 +12,7 @@ void FinishLine::Start() { Gm = FindObjectOfType<GameManager>(); }
 // sequence, and the HUD controller lets only the first to finish award the result.
 void FinishLine::OnTriggerEnter(Collider& other) {
   GameObject& object = other.gameObject();
-  if (object.tag != "Player") return;
+  if (object.tag != kPlayerTag) return;
   if (auto* vehicle = object.GetComponentInParent<VehicleController>())
     vehicle->controlEnabled = false;
   if (auto* body = object.GetComponentInParent<Rigidbody>()) body->drag = 2;

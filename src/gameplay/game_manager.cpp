@@ -13,7 +13,9 @@
 namespace sp {
 namespace {
 
-constexpr int kMenuScene = 1;  // "MainMenu"
+constexpr int kMenuScene = 1;                      // "MainMenu"
+constexpr const char* kStartedLog = "started : ";  // + the level index
+constexpr const char* kLevelFailLog = "Level Fail";
 
 // Brings a stored index back inside 0..count-1; a damaged store must not index outside the
 // scene's arrays. Gives whether the value had to change.
@@ -97,7 +99,7 @@ void GameManager::Awake() {
     Log::Error("gameplay", "the gameplay scene has no UIController");
 
   TrackEvent(events::kLevelProgression, events::kStarted, events::LevelValue(levelNo));
-  Log::Info("started : " + std::to_string(levelNo));
+  Log::Info(kStartedLog + std::to_string(levelNo));
 }
 
 void GameManager::Start() {
@@ -131,7 +133,7 @@ void GameManager::LevelComplete() {
 
 void GameManager::LevelFail() {
   if (UIController* uc = UC.get()) uc->StartCoroutine(uc->LevelFail());
-  Log::Info("Level Fail");
+  Log::Info(kLevelFailLog);
 }
 
 void GameManager::disable() { SetActive(can, false); }

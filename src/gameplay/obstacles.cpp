@@ -27,7 +27,7 @@ void obstacles::Start() {
 // For the car the contact's object is its root, the object carrying the rigid body.
 void obstacles::OnCollisionEnter(const Collision& collision) {
   GameObject* other = collision.gameObject;
-  if (other == nullptr || other->tag != "Player") return;
+  if (other == nullptr || other->tag != kPlayerTag) return;
   if (auto* vc = other->GetComponentInParent<VehicleController>()) vc->controlEnabled = false;
   StartCoroutine(waitForCollision(run_));
   if (SoundManager* sound = SoundManager::Find()) sound->carImpactSound();

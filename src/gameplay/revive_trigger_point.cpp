@@ -2,6 +2,7 @@
 
 #include "gameplay/revive_manager.h"
 #include "platform/engine/inspector.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace sp {
 
@@ -9,7 +10,7 @@ void reviveTriggerPoint::Start() { positionForCar = transform().GetChild(0); }
 
 void reviveTriggerPoint::OnTriggerEnter(Collider& other) {
   GameObject& hit = other.gameObject();
-  if (hit.tag != "Player") return;
+  if (hit.tag != kPlayerTag) return;
   // The checkpoint before this one leaves the course: it can no longer be recorded.
   if (GameObject* previous = previousPosition.get()) Destroy(previous);
   reviveManager* rm = Rm.get();

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kSteerWheels = "Steerwheels";
 constexpr const char* kSteerButtons = "Steerbuttons";
 constexpr float kPressedScale = 0.8f;
+constexpr const char* kLevelLabel = "LEVEL : ";  // + the level number
 
 // The steering-mode key is fixed for the whole process, before any scene runs.
 const bool kSteerKeySet = [] {
@@ -79,7 +80,7 @@ void UIController::Update() {
 }
 
 void UIController::ChangeLevelNo(int i) {
-  if (Text* txt = _txtLevelNo.get()) txt->text = "LEVEL : " + std::to_string(i);
+  if (Text* txt = _txtLevelNo.get()) txt->text = kLevelLabel + std::to_string(i);
 }
 
 void UIController::HintManage() {

@@ -20,6 +20,12 @@ namespace {
 constexpr int kGameplayScene = 2;
 constexpr int kMenuScene = 1;
 constexpr const char* kMenuSceneName = "MainMenu";
+// CurrentScreenName once a result sequence has begun.
+constexpr const char* kScreenComplete = "complete";
+constexpr const char* kScreenFail = "fail";
+constexpr const char* kAdsOnCompleteLog = "ads on complete";
+constexpr const char* kAdsOnFailLog = "ads on fail";
+constexpr const char* kNextAdLog = "add called";
 constexpr double kThreeStarSeconds = 30;
 constexpr double kTwoStarSeconds = 50;
 constexpr std::int32_t kLevelReward = 1000;
@@ -39,7 +45,7 @@ void PlayStar(const Ref<GameObject>& star, const Ref<AudioSource>& sound) {
 
 Routine UIController::LevelComplete() {
   const std::uint32_t run = revives_;
-  CurrentScreenName = "complete";
+  CurrentScreenName = kScreenComplete;
   SetActive(controlsPanel, false);
   co_await Wait(1.0);
   if (run != revives_) co_return;
@@ -111,7 +117,7 @@ Routine UIController::onestardelay() {
 
 Routine UIController::LevelFail() {
   const std::uint32_t run = revives_;
-  CurrentScreenName = "fail";
+  CurrentScreenName = kScreenFail;
   co_await Wait(2.0);
   if (run != revives_ || ifDone) co_return;
 
@@ -129,14 +135,14 @@ Routine UIController::LevelFail() {
 
 void UIController::ShowOwedResultInterstitial() {
   if (!_bAdsOnButtonAfterCompleteFail) return;
-  if (CurrentScreenName == "complete") {
+  if (CurrentScreenName == kScreenComplete) {
     CurrentScreenName.clear();
     if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
-    Log::Info("ads on complete");
+    Log::Info(kAdsOnCompleteLog);
   }
-  if (CurrentScreenName == "fail") {
+  if (CurrentScreenName == kScreenFail) {
     CurrentScreenName.clear();
-    Log::Info("ads on fail");
+    Log::Info(kAdsOnFailLog);
     if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
   }
 }
@@ -177,7 +183,7 @@ void UIController::Next() {
     CurrentScreenName.clear();
     // The first three levels never show this interstitial.
     if (ProgressStore::ReadInt(keys::kLevelNo, 0) >= 4) {
-      Log::Info("add called");
+      Log::Info(kNextAdLog);
       if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
     }
   }
