@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "state/progress_store.h"
+#include "state/sound_manager.h"
 
 namespace sp {
 namespace {
@@ -121,6 +122,22 @@ TEST_F(SceneFlowTest, NextBeforeTheLastLevelLoadsTheFollowingOne) {
   EXPECT_EQ(engine_->activeSceneIndex(), kGameplayScene);
   EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 7);
   EXPECT_EQ(engine_->FindObjectOfType<GameManager>()->levelNo, 6);
+}
+
+TEST_F(SceneFlowTest, MusicTurnedOffInTheMenuPlaysAgainInTheNextLevel) {
+  engine_->LoadSceneNow(kMenuScene);
+  Seconds(1.0);
+  SoundManager* menuSound = SoundManager::Find();
+  ASSERT_NE(menuSound, nullptr);
+  menuSound->CheckSoundsbfx(1);
+  menuSound->checkSoundsSfx(1);
+  ASSERT_FALSE(menuSound->bfxSound->activeSelf());
+  StartLevel(2);
+  SoundManager* levelSound = SoundManager::Find();
+  ASSERT_NE(levelSound, nullptr);
+  EXPECT_TRUE(levelSound->bfxSound->activeSelf());
+  EXPECT_FALSE(levelSound->effectsMuted());
+  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, 0), 1);
 }
 
 }  // namespace
