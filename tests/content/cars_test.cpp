@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "content/scenes.h"
 #include "gameplay/finish_line.h"
+#include "menu/close_splash.h"
+#include "menu/main_menu_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
@@ -211,6 +214,40 @@ TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
     ASSERT_NE(finish->endCamera.get(), nullptr);
     EXPECT_FALSE(finish->endCamera->activeSelf());
     EXPECT_EQ(finish->endCamera->parent(), &root);
+  }
+}
+
+// The showroom fills its bars from its own table; they must be the bars the cars' handling is
+// derived from, or the showroom promises one car and the course drives another.
+TEST(Cars, TheShowroomShowsTheBarsTheCarsDriveBy) {
+  Log::SetEcho(false);
+  // A later menu entry of the run: the controller starts at once, not after the splash tap.
+  const bool firstTime = closeSplash::firstTime;
+  closeSplash::firstTime = true;
+  Engine engine;
+  RegisterGameScenes(engine);
+  engine.LoadSceneNow(1);
+  engine.RunFrameSeconds(kFrame);
+  closeSplash::firstTime = firstTime;
+  auto menus = engine.FindObjectsOfType<MainMenuController>(true);
+  ASSERT_EQ(menus.size(), 1u);
+  MainMenuController* menu = menus.front();
+  ASSERT_EQ(menu->cars.size(), Cars().size());
+  struct Shown {
+    const char* bar;
+    const std::vector<float>& fills;
+    float CarStats::*stat;
+  };
+  const Shown shown[] = {{"top speed", menu->topspeedfill, &CarStats::topSpeed},
+                         {"engine", menu->enginefill, &CarStats::engine},
+                         {"acceleration", menu->accelerationfill, &CarStats::acceleration},
+                         {"grip", menu->gripfill, &CarStats::grip},
+                         {"brake", menu->brakefill, &CarStats::brake}};
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(s.bar);
+    ASSERT_EQ(s.fills.size(), Cars().size());
+    for (std::size_t i = 0; i < Cars().size(); ++i)
+      EXPECT_FLOAT_EQ(s.fills[i], Cars()[i].stats.*s.stat) << Cars()[i].name;
   }
 }
 
