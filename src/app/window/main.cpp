@@ -28,16 +28,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHeadlessHint =
-    "stuntpark: play the same game headless instead: stuntpark-sim --help "
-    "(for example: echo 'wait 3' | stuntpark-sim --scene 1)";
+    "stuntpark: play the same game headless instead: stuntpark-sim --script "
+    "tests/journeys/typical_play.sim (or stuntpark-sim --help)";
 
 // The buttons that Escape presses, as the back key of a phone does: close the topmost dialog,
 // leave the screen, pause the course or open the exit question.
 const std::vector<std::string> kBackButtons = {
-    "#ExitNo",           "#CloseReward",      "#DailyCloseReward",   "#DailyClose",
-    "#BackFromLevels",   "#BackFromShowroom", "#BackFromSettings",   "CloseImproveButton",
-    "CloseThanksButton", "CanCloseButton",    "CloseSettingsButton", "PauseResumeButton",
-    "PauseButton",       "#ExitButton"};
+    "#ExitNo",           "#DailyCloseWindow", "#CloseReward",
+    "#DailyCloseReward", "#DailyClose",       "#BackFromLevels",
+    "#BackFromShowroom", "#BackFromSettings", "CloseImproveButton",
+    "CloseThanksButton", "CanCloseButton",    "CloseSettingsButton",
+    "PauseResumeButton", "PauseButton",       "#ExitButton"};
 const std::vector<std::string> kGearButtons = {"GearSwitch"};
 
 // Hands web links to the desktop as an argument vector (never through a shell) and reaps the

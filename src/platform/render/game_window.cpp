@@ -100,6 +100,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(Win(window_), &ww, &wh);
   const UiFit fit = UiFit::For(ww, wh);  // mouse positions come in window units
+  bool keysChanged = false;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     switch (e.type) {
@@ -157,7 +158,11 @@ bool GameWindow::PumpEvents(Engine& engine) {
           engine.QueueInput([this, &engine, p] { pointer_.Up(engine, p); });
         break;
       }
+      case SDL_KEYUP:
+        keysChanged = true;
+        break;
       case SDL_KEYDOWN:
+        keysChanged = true;
         if (e.key.repeat != 0) break;
         if (e.key.keysym.sym == SDLK_F11) {
           ToggleFullscreen();
@@ -171,7 +176,8 @@ bool GameWindow::PumpEvents(Engine& engine) {
         break;
     }
   }
-  UpdateKeys();
+  // Only a key that went down or up changes the driving input, so a script's input stands.
+  if (keysChanged) UpdateKeys();
   return open;
 }
 

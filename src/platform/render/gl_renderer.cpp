@@ -264,15 +264,19 @@ void GlRenderer::Draw(const Engine& engine, int width, int height) {
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   SceneView view = CollectScene(engine, aspect);
   if (view.hasCamera) {
-    DrawSky(view, aspect);
+    // Near shapes first, then the ground and the sky behind them: the depth test then skips the
+    // pixels that are covered, which matters with a software renderer.
     DrawSceneShapes(view, aspect);
+    DrawSky(view, aspect);
+    DrawTransparent(view);
   }
   DrawUi(engine, width, height);
   text_.EndFrame();
 }
 
 void GlRenderer::DrawSky(const SceneView& view, float aspect) {
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(skyProgram_);
   const float tanY = std::tan(view.fieldOfView * Quat::kDegToRad / 2);
@@ -285,51 +289,66 @@ void GlRenderer::DrawSky(const SceneView& view, float aspect) {
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
-void GlRenderer::DrawSceneShapes(const SceneView& view, float /*aspect*/) {
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+void GlRenderer::UseMeshProgram(const SceneView& view) {
   glUseProgram(meshProgram_);
   const Mat4 viewProj = view.projection * view.view;
   glUniformMatrix4fv(Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
   SetVec3(meshProgram_, "uEye", view.eye);
   SetVec3(meshProgram_, "uLightDir", kLightDir);
   SetVec3(meshProgram_, "uHorizon", kHorizon);
-  const int model = Uniform(meshProgram_, "uModel");
-  const int colour = Uniform(meshProgram_, "uColor");
-  const int emissive = Uniform(meshProgram_, "uEmissive");
-  const int groundFlag = Uniform(meshProgram_, "uGround");
+  glUniform1i(Uniform(meshProgram_, "uGround"), 0);
+}
 
-  glUniform1i(groundFlag, 1);
-  glUniform1i(emissive, 0);
-  Mat4 identity;
-  glUniformMatrix4fv(model, 1, GL_FALSE, identity.m.data());
-  glUniform4f(colour, kGroundColour.r, kGroundColour.g, kGroundColour.b, 1);
+void GlRenderer::DrawMesh(const MeshDraw& d) {
+  const Mesh& m = meshes_[static_cast<int>(d.shape)];
+  glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE, d.model.m.data());
+  glUniform4f(Uniform(meshProgram_, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
+  glUniform1i(Uniform(meshProgram_, "uEmissive"), d.emissive ? 1 : 0);
+  glBindVertexArray(m.vao);
+  glDrawArrays(GL_TRIANGLES, 0, m.count);
+  ++stats_.shapes;
+}
+
+void GlRenderer::DrawSceneShapes(const SceneView& view, float /*aspect*/) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  UseMeshProgram(view);
+  std::vector<const MeshDraw*> order;
+  order.reserve(view.opaque.size());
+  for (const MeshDraw& d : view.opaque) order.push_back(&d);
+  std::sort(order.begin(), order.end(),
+            [](const MeshDraw* a, const MeshDraw* b) { return a->distance < b->distance; });
+  for (const MeshDraw* d : order) DrawMesh(*d);
+
+  MeshDraw ground;
+  ground.color = kGroundColour;
+  glUniform1i(Uniform(meshProgram_, "uGround"), 1);
+  glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE, ground.model.m.data());
+  glUniform4f(Uniform(meshProgram_, "uColor"), ground.color.r, ground.color.g, ground.color.b, 1);
+  glUniform1i(Uniform(meshProgram_, "uEmissive"), 0);
   glBindVertexArray(ground_.vao);
   glDrawArrays(GL_TRIANGLES, 0, ground_.count);
-  glUniform1i(groundFlag, 0);
+  glUniform1i(Uniform(meshProgram_, "uGround"), 0);
+  glBindVertexArray(0);
+}
 
-  auto draw = [&](const MeshDraw& d) {
-    const Mesh& m = meshes_[static_cast<int>(d.shape)];
-    glUniformMatrix4fv(model, 1, GL_FALSE, d.model.m.data());
-    glUniform4f(colour, d.color.r, d.color.g, d.color.b, d.color.a);
-    glUniform1i(emissive, d.emissive ? 1 : 0);
-    glBindVertexArray(m.vao);
-    glDrawArrays(GL_TRIANGLES, 0, m.count);
-    ++stats_.shapes;
-  };
-  for (const MeshDraw& d : view.opaque) draw(d);
-  if (!view.transparent.empty()) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    for (const MeshDraw& d : view.transparent) draw(d);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-  }
+void GlRenderer::DrawTransparent(const SceneView& view) {
+  if (view.transparent.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  UseMeshProgram(view);
+  for (const MeshDraw& d : view.transparent) DrawMesh(d);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
   glBindVertexArray(0);
 }
 

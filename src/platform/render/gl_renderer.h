@@ -49,6 +49,9 @@ class GlRenderer {
   Mesh MakeMesh(const std::vector<float>& positionsAndNormals);
   void DrawSceneShapes(const SceneView& view, float aspect);
   void DrawSky(const SceneView& view, float aspect);
+  void DrawTransparent(const SceneView& view);
+  void UseMeshProgram(const SceneView& view);
+  void DrawMesh(const MeshDraw& d);
   void DrawUi(const Engine& engine, int width, int height);
   void DrawWidget(const Widget& w, const UiFit& fit);
   void DrawImage(const Image& img, Rect px, float alpha);
