@@ -29,6 +29,12 @@ bool Autopilot::finished() const { return next_ >= route.size(); }
 void Autopilot::Restart() {
   next_ = 0;
   haveFrom_ = false;
+  pickUp_ = false;
+}
+
+void Autopilot::PickUp() {
+  Restart();
+  pickUp_ = true;
 }
 
 // The next point becomes the end of the route leg nearest to `pos`, or that leg's start when the
@@ -62,6 +68,8 @@ void Autopilot::Update() {
   if (!haveFrom_) {
     from_ = pos;
     haveFrom_ = true;
+    if (pickUp_) Seek(pos);
+    pickUp_ = false;
   } else if (Vec3::Distance(pos, last_) > kJumpDistance) {
     Seek(pos);
   }
@@ -177,7 +185,13 @@ bool SetAutopilot(Engine& engine, bool on) {
   if (pilot == nullptr) pilot = &root.AddComponent<Autopilot>();
   pilot->route = info.route;
   pilot->routeSpeed = info.routeSpeed;
-  pilot->Restart();
+  // At the start the route is driven from its first point; a car already out on the course (the
+  // autopilot turned on mid-run) joins the route where it is rather than driving back.
+  constexpr float kAtStart = 3;
+  if (Vec3::Distance(root.transform().position(), info.spawnPosition) <= kAtStart)
+    pilot->Restart();
+  else
+    pilot->PickUp();
   return true;
 }
 

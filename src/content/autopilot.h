@@ -24,6 +24,8 @@ class Autopilot final : public Component {
   // Starts the route again from its first point (after a new route). A car that is put somewhere
   // else while driving (a revive) picks the route up at the leg nearest to it.
   void Restart();
+  // Picks the route up where the car is now: from the end of the leg nearest to it.
+  void PickUp();
   void Update() override;
   void OnDisable() override;
 
@@ -34,6 +36,7 @@ class Autopilot final : public Component {
   std::size_t next_ = 0;
   Vec3 from_;  // where the car was when the route began: the first leg starts there
   bool haveFrom_ = false;
+  bool pickUp_ = false;
   Vec3 last_;  // the car's position last frame: a sudden jump (a revive) means seek again
 };
 

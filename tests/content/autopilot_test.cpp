@@ -34,11 +34,11 @@ class AutopilotTest : public ::testing::Test {
     Log::Clear();
   }
   // A flat ground and car 0 standing on it, outside any gameplay scene.
-  GameObject& CarOnGround() {
+  GameObject& CarOnGround(Vec3 at = {0, 0.05f, -90}) {
     GameObject& ground = engine_.CreateObject("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.AddComponent<BoxCollider>().size = {80, 1, 200};
-    GameObject& car = engine_.Instantiate(PlayerCarPrefab(0), {0, 0.05f, -90}, {});
+    GameObject& car = engine_.Instantiate(PlayerCarPrefab(0), at, {});
     for (int i = 0; i < 20; ++i) engine_.RunFrameSeconds(kFrame);
     return car;
   }
@@ -101,6 +101,20 @@ TEST_F(AutopilotTest, DrivesARouteThroughItsPointsAndStopsAfterTheLast) {
   EXPECT_EQ(vc->input.throttle, 0);
   EXPECT_GT(vc->input.brake, 0);
   EXPECT_NEAR(vc->speed(), 0, 0.1f);
+}
+
+// Course 1 runs from its spawn at the origin through (0, 0, 20) to the finish at (0, 0, 66). A car
+// standing at z = 40 when the autopilot comes on is already past the first point: it drives on
+// to the finish instead of turning back for it.
+TEST_F(AutopilotTest, TurnedOnMidCourseJoinsTheRouteWhereTheCarIs) {
+  GameObject& car = CarOnGround({0, 0.05f, 40});
+  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  ASSERT_TRUE(SetAutopilot(engine_, true));
+  Autopilot& pilot = *car.GetComponent<Autopilot>();
+  engine_.RunFrameSeconds(kFrame);
+  EXPECT_EQ(pilot.nextPoint(), 1u);
+  for (int i = 0; i < 60 * 3; ++i) engine_.RunFrameSeconds(kFrame);
+  EXPECT_GT(car.transform().position().z, 50);
 }
 
 }  // namespace
