@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <cstdlib>
 
@@ -16,6 +18,20 @@ namespace sp::render {
 namespace {
 
 SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The OpenGL driver is unloaded at exit, before the leak report, which then cannot name it and
+// so cannot tell its one-off allocations from ours. Under the sanitizer we keep every library
+// loaded so far mapped to the end.
+int PinLibrary(dl_phdr_info* info, size_t /*size*/, void* /*data*/) {
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+void PinLoadedLibraries() { dl_iterate_phdr(PinLibrary, nullptr); }
+#else
+void PinLoadedLibraries() {}
+#endif
 
 }  // namespace
 
@@ -64,6 +80,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   if (const auto* v = glGetString(GL_VERSION)) w->glVersion_ = reinterpret_cast<const char*>(v);
   w->renderer_ = std::make_unique<GlRenderer>();
   if (!w->renderer_->Init(error)) return nullptr;
+  PinLoadedLibraries();
   if (settings.sound) w->audio_ = AudioOutput::Open();
   return w;
 }
