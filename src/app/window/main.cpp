@@ -15,6 +15,7 @@
 #include "app/runner/game_host.h"
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
+#include "platform/ads/ad_network.h"
 #include "platform/engine/log.h"
 #include "platform/notify/notification_service.h"
 #include "platform/render/game_window.h"
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
     engine.deviceClock = sp::DeviceClock::System();
     sp::NotificationService::Of(engine).desktopDelivery = true;
     engine.linkOpener = [&links](const std::string& url) { links.Open(url); };
+    // A person closes an interstitial with its close button, as on a phone.
+    sp::AdNetwork::Of(engine).settings.interstitialAutoCloseSeconds = 0;
   }
 
   FrameTimes frameMs;

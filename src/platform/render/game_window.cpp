@@ -11,6 +11,7 @@
 #include "platform/engine/log.h"
 #include "platform/render/audio_output.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 
@@ -146,7 +147,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           Vec2 p = fit.ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-          engine.QueueInput([this, &engine, p] { pointer_.Down(engine, p); });
+          engine.QueueInput([this, &engine, p] { Press(engine, p); });
         }
         break;
       case SDL_MOUSEMOTION:
@@ -168,7 +169,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
         Vec2 p = fit.ToReference(e.tfinger.x * static_cast<float>(ww),
                                  e.tfinger.y * static_cast<float>(wh));
         if (e.type == SDL_FINGERDOWN)
-          engine.QueueInput([this, &engine, p] { pointer_.Down(engine, p); });
+          engine.QueueInput([this, &engine, p] { Press(engine, p); });
         else if (e.type == SDL_FINGERMOTION)
           engine.QueueInput([this, p] { pointer_.Move(p); });
         else
@@ -184,7 +185,9 @@ bool GameWindow::PumpEvents(Engine& engine) {
         if (e.key.keysym.sym == SDLK_F11) {
           ToggleFullscreen();
         } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.backButtons); });
+          engine.QueueInput([this, &engine] {
+            if (!CloseServiceAd(engine)) ClickNamedButton(engine, settings_.backButtons);
+          });
         } else if (e.key.keysym.sym == SDLK_r) {
           engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.gearButtons); });
         }
@@ -196,6 +199,12 @@ bool GameWindow::PumpEvents(Engine& engine) {
   // Only a key that went down or up changes the driving input, so a script's input stands.
   if (keysChanged) UpdateKeys();
   return open;
+}
+
+void GameWindow::Press(Engine& engine, Vec2 point) {
+  // The services' pictures lie over the game: a full-screen ad takes every press.
+  if (PressServiceOverlay(engine, point)) return;
+  pointer_.Down(engine, point);
 }
 
 void GameWindow::UpdateKeys() {

@@ -63,6 +63,7 @@ class GameWindow {
   GameWindow() = default;
   void SetBackgrounded(Engine& engine, bool background);
   void UpdateKeys();
+  void Press(Engine& engine, Vec2 point);
 
   void* window_ = nullptr;
   void* context_ = nullptr;

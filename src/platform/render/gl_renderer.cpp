@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/service_overlay.h"
 #include "platform/render/shape_meshes.h"
 #include "platform/render/sprite_shapes.h"
 
@@ -365,6 +366,7 @@ void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   const UiFit fit = UiFit::For(width, height);
   for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
+  DrawOverlay(BuildServiceOverlay(engine), fit);
   Flush();
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
@@ -459,23 +461,29 @@ void GlRenderer::DrawText(const Text& t, Rect px, float alpha, float scale) {
   if (t.text.empty()) return;
   Color c = Tinted(t.color, alpha);
   if (ControlDisabled(t.gameObject())) c = Disabled(c);
-  if (c.a <= 0.002f) return;
-  int size = std::max(6, static_cast<int>(std::lround(t.fontSize * scale)));
+  DrawLabel(t.text, px, t.fontSize * scale, c, t.align);
+}
+
+void GlRenderer::DrawLabel(const std::string& text, Rect px, float fontPixels, Color c,
+                           Text::Align align) {
+  if (text.empty() || c.a <= 0.002f) return;
+  int size = std::max(6, static_cast<int>(std::lround(fontPixels)));
   int wrap = 0;
-  const int width = text_.Measure(t.text, size);
+  const int width = text_.Measure(text, size);
   if (width > px.w && px.w > 0) {
-    if (t.text.find(' ') != std::string::npos && px.h > size * 1.9f)
+    // Too long for its box: onto more lines when there is room for them, else smaller.
+    if (text.find(' ') != std::string::npos && px.h > static_cast<float>(size) * 1.9f)
       wrap = static_cast<int>(px.w);
     else
       size = std::max(
           6, static_cast<int>(static_cast<float>(size) * px.w / static_cast<float>(width)));
   }
-  const TextCache::Entry* e = text_.Get(t.text, size, wrap);
+  const TextCache::Entry* e = text_.Get(text, size, wrap, static_cast<int>(align));
   if (e == nullptr) return;
   ++stats_.texts;
   float x = px.x;
-  if (t.align == Text::Align::Center) x = px.x + (px.w - static_cast<float>(e->width)) / 2;
-  if (t.align == Text::Align::Right) x = px.x + px.w - static_cast<float>(e->width);
+  if (align == Text::Align::Center) x = px.x + (px.w - static_cast<float>(e->width)) / 2;
+  if (align == Text::Align::Right) x = px.x + px.w - static_cast<float>(e->width);
   float y = px.y + (px.h - static_cast<float>(e->height)) / 2;
   x = std::round(x);
   y = std::round(y);
@@ -485,6 +493,22 @@ void GlRenderer::DrawText(const Text& t, Rect px, float alpha, float scale) {
       {x + w, y + h, c.r, c.g, c.b, c.a, 1, 1}, {x, y, c.r, c.g, c.b, c.a, 0, 0},
       {x + w, y + h, c.r, c.g, c.b, c.a, 1, 1}, {x, y + h, c.r, c.g, c.b, c.a, 0, 1}};
   Queue(v, e->texture, {});
+}
+
+void GlRenderer::DrawOverlay(const ServiceOverlay& overlay, const UiFit& fit) {
+  for (const OverlayItem& item : overlay.items) {
+    const Rect px = fit.ToPixels(item.rect);
+    if (!item.sprite.empty()) {
+      std::vector<UiVertex> vertices;
+      for (const SpriteVertex& v : BuildSprite(item.sprite, px.w, px.h))
+        vertices.push_back({px.x + v.p.x, px.y + v.p.y, std::min(item.color.r * v.shade.r, 1.0f),
+                            std::min(item.color.g * v.shade.g, 1.0f),
+                            std::min(item.color.b * v.shade.b, 1.0f), item.color.a * v.shade.a, 0,
+                            0});
+      Queue(vertices, 0, {});
+    }
+    DrawLabel(item.text, px, item.fontSize * fit.scale, item.textColor, Text::Align::Center);
+  }
 }
 
 void GlRenderer::Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor) {

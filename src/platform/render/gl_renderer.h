@@ -11,6 +11,8 @@
 
 namespace sp::render {
 
+struct ServiceOverlay;
+
 // Draws one frame of the game with OpenGL 3.3 core: a sky, a ground far below the courses, every
 // shown shape of the scene from the active camera with a directional light, then every shown
 // widget over it. Needs a current OpenGL context for its whole life.
@@ -57,6 +59,8 @@ class GlRenderer {
   void DrawImage(const Image& img, Rect px, float alpha);
   void DrawToggleMark(const Toggle& t, Rect px, float alpha);
   void DrawText(const Text& t, Rect px, float alpha, float scale);
+  void DrawLabel(const std::string& text, Rect px, float fontPixels, Color c, Text::Align align);
+  void DrawOverlay(const ServiceOverlay& overlay, const UiFit& fit);
   void Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor);
   void Flush();
 

@@ -55,9 +55,11 @@ int TextCache::Measure(const std::string& text, int pixelSize) {
   return w;
 }
 
-const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth) {
+const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
+                                       int lineAlign) {
   if (!open() || text.empty() || pixelSize <= 0) return nullptr;
-  auto key = std::make_tuple(text, pixelSize, wrapWidth);
+  if (wrapWidth <= 0) lineAlign = 0;  // one line: nothing to align
+  auto key = std::make_tuple(text, pixelSize, wrapWidth, lineAlign);
   if (auto it = entries_.find(key); it != entries_.end()) {
     it->second.lastUsed = frame_;
     return it->second.texture != 0 ? &it->second : nullptr;
@@ -67,6 +69,9 @@ const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, i
   auto* font = static_cast<TTF_Font*>(Font(pixelSize));
   if (font == nullptr) return nullptr;
   const SDL_Color white{255, 255, 255, 255};
+  TTF_SetFontWrappedAlign(font, lineAlign == 1   ? TTF_WRAPPED_ALIGN_CENTER
+                                : lineAlign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                 : TTF_WRAPPED_ALIGN_LEFT);
   SDL_Surface* drawn = wrapWidth > 0
                            ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
                                                             static_cast<Uint32>(wrapWidth))

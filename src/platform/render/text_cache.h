@@ -27,9 +27,10 @@ class TextCache {
   [[nodiscard]] bool open() const { return !fontPath_.empty(); }
   [[nodiscard]] const std::string& fontPath() const { return fontPath_; }
 
-  // The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels when that is above 0;
-  // nullptr when the text is empty or cannot be drawn.
-  const Entry* Get(const std::string& text, int pixelSize, int wrapWidth);
+  // The texture of `text` at `pixelSize`, wrapped at `wrapWidth` pixels when that is above 0
+  // with its lines aligned by `lineAlign` (0 left, 1 centre, 2 right); nullptr when the text is
+  // empty or cannot be drawn.
+  const Entry* Get(const std::string& text, int pixelSize, int wrapWidth, int lineAlign = 1);
   // The width `text` would take at `pixelSize`, without drawing it.
   int Measure(const std::string& text, int pixelSize);
   // Drops the textures not used for a while (call once a frame).
@@ -40,7 +41,7 @@ class TextCache {
 
   std::string fontPath_;
   std::map<int, void*> fonts_;
-  std::map<std::tuple<std::string, int, int>, Entry> entries_;
+  std::map<std::tuple<std::string, int, int, int>, Entry> entries_;
   std::uint64_t frame_ = 0;
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+
+namespace sp::render {
+
+// What the simulated services put on screen over the game: the ad network's banner strip
+// labelled with its placement, a full-screen interstitial or rewarded video with its close
+// button (and the video's countdown), and the latest toast. Reference units, drawn after the
+// game's widgets in this order.
+struct OverlayItem {
+  Rect rect;
+  std::string sprite;  // empty: a text only
+  Color color;
+  std::string text;
+  float fontSize = 24;
+  Color textColor = Color::White();
+};
+
+struct ServiceOverlay {
+  std::vector<OverlayItem> items;
+  bool coversGame = false;          // a full-screen ad: presses do not reach the game
+  std::optional<Rect> closeButton;  // of the full-screen ad
+  std::optional<Rect> banner;
+};
+
+inline constexpr Rect kBannerRect{320, 650, 640, 66};
+inline constexpr Rect kAdCloseRect{1170, 24, 86, 86};
+inline constexpr Rect kToastRect{290, 560, 700, 64};
+
+ServiceOverlay BuildServiceOverlay(const Engine& engine);
+
+// A press at `point` that the services take: the close button of a full-screen ad closes it,
+// anything else on a full-screen ad or on the banner goes nowhere. Gives whether the press was
+// taken (the game's widgets do not see it then).
+bool PressServiceOverlay(Engine& engine, Vec2 point);
+
+// Escape on a full-screen ad closes it, as a phone's back key does; gives whether it did.
+bool CloseServiceAd(Engine& engine);
+
+}  // namespace sp::render
