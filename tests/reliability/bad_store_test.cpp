@@ -45,6 +45,17 @@ class BadStoreTest : public ::testing::Test {
     store.Flush();
   }
 
+  // The game launched on this folder straight into the menu.
+  std::unique_ptr<GameHost> LaunchMenu() {
+    RunnerOptions options;
+    options.dataDir = dir_.string();
+    options.scene = 1;
+    std::string error;
+    auto host = GameHost::Create(options, error);
+    EXPECT_NE(host, nullptr) << error;
+    return host;
+  }
+
   static void RunSeconds(GameHost& host, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) host.RunFrame();
   }
@@ -76,13 +87,9 @@ TEST_P(DamagedFileTest, GameStartsReportsOnceKeepsTheFileAsideAndPlaysOn) {
   Store({{"Coins", 5000}});
   GetParam().apply(dir_ / "prefs.db");
 
-  RunnerOptions options;
-  options.dataDir = dir_.string();
-  options.scene = 1;
-  std::string error;
   {
-    auto host = GameHost::Create(options, error);
-    ASSERT_NE(host, nullptr) << error;
+    auto host = LaunchMenu();
+    ASSERT_NE(host, nullptr);
     RunSeconds(*host, 2);
     EXPECT_EQ(host->engine().activeSceneIndex(), 1);
   }
@@ -122,12 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The disk fills up under the running game (a file size limit stands in for it): the write is
 // reported, the game keeps the value, and it reaches the disk once there is room again.
 TEST_F(BadStoreTest, FullDiskKeepsTheValueAndSavesItWhenThereIsRoom) {
-  RunnerOptions options;
-  options.dataDir = dir_.string();
-  options.scene = 1;
-  std::string error;
-  auto host = GameHost::Create(options, error);
-  ASSERT_NE(host, nullptr) << error;
+  auto host = LaunchMenu();
+  ASSERT_NE(host, nullptr);
   RunSeconds(*host, 1);
   host->Flush();
   Log::Clear();
@@ -176,12 +179,8 @@ class HostileValueTest : public BadStoreTest, public ::testing::WithParamInterfa
 
 TEST_P(HostileValueTest, MenuAndEveryLevelStart) {
   Store(GetParam().entries);
-  RunnerOptions options;
-  options.dataDir = dir_.string();
-  options.scene = 1;
-  std::string error;
-  auto host = GameHost::Create(options, error);
-  ASSERT_NE(host, nullptr) << error;
+  auto host = LaunchMenu();
+  ASSERT_NE(host, nullptr);
   Engine& engine = host->engine();
   RunSeconds(*host, 2);
   ASSERT_EQ(engine.activeSceneIndex(), 1) << "the menu starts";
