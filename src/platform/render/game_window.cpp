@@ -6,6 +6,8 @@
 #include <epoxy/gl.h>
 #include <link.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/engine/log.h"
@@ -83,10 +85,14 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   if (!w->renderer_->Init(error)) return nullptr;
   PinLoadedLibraries();
   if (settings.sound) w->audio_ = AudioOutput::Open();
+  // Gamepads are optional: without the subsystem the keyboard and mouse still drive.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    Log::Info("render", std::string("no gamepad support: ") + SDL_GetError());
   return w;
 }
 
 GameWindow::~GameWindow() {
+  for (void* pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
   audio_.reset();
   renderer_.reset();  // its textures and buffers go while the context is still current
   if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -179,6 +185,40 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_KEYUP:
         keysChanged = true;
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_IsGameController(e.cdevice.which))
+          if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+            pads_.push_back(pad);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(pads_, [&](void* pad) {
+          auto* c = static_cast<SDL_GameController*>(pad);
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) != e.cdevice.which)
+            return false;
+          SDL_GameControllerClose(c);
+          return true;
+        });
+        keysChanged = true;
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        keysChanged = true;
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        keysChanged = true;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B ||
+            e.cbutton.button == SDL_CONTROLLER_BUTTON_START ||
+            e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
+          engine.QueueInput([this, &engine] {
+            if (!CloseServiceAd(engine)) ClickNamedButton(engine, settings_.backButtons);
+          });
+        } else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y ||
+                   e.cbutton.button == SDL_CONTROLLER_BUTTON_X) {
+          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.gearButtons); });
+        }
+        break;
+      case SDL_CONTROLLERBUTTONUP:
+        keysChanged = true;
+        break;
       case SDL_KEYDOWN:
         keysChanged = true;
         if (e.key.repeat != 0) break;
@@ -219,7 +259,22 @@ void GameWindow::UpdateKeys() {
   in.steer = ((k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_D]) ? 1.0f : 0.0f) -
              ((k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_A]) ? 1.0f : 0.0f);
   in.handbrake = k[SDL_SCANCODE_SPACE] != 0;
-  // Tilting the phone is the same key pair as steering on a desk.
+  // A gamepad: right trigger drives, left trigger brakes, the left stick steers, A holds the
+  // handbrake. The stronger of keyboard and pad wins.
+  auto axis = [](SDL_GameController* c, SDL_GameControllerAxis a) {
+    return static_cast<float>(SDL_GameControllerGetAxis(c, a)) / 32767.0f;
+  };
+  for (void* pad : pads_) {
+    auto* c = static_cast<SDL_GameController*>(pad);
+    in.throttle =
+        std::max(in.throttle, std::clamp(axis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT), 0.0f, 1.0f));
+    in.brake = std::max(in.brake, std::clamp(axis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT), 0.0f, 1.0f));
+    const float stick = axis(c, SDL_CONTROLLER_AXIS_LEFTX);
+    if (std::fabs(stick) > 0.15f && std::fabs(stick) > std::fabs(in.steer))
+      in.steer = std::clamp(stick, -1.0f, 1.0f);
+    if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A) != 0) in.handbrake = true;
+  }
+  // Tilting the phone is the same key pair (or stick) as steering on a desk.
   in.tilt = in.steer;
 }
 

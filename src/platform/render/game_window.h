@@ -70,6 +70,7 @@ class GameWindow {
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<AudioOutput> audio_;
   PointerRouter pointer_;
+  std::vector<void*> pads_;  // open game controllers
   Settings settings_;
   bool backgrounded_ = false;
   bool vsyncOn_ = false;

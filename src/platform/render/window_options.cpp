@@ -30,6 +30,8 @@ const char* WindowUsage() {
          "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
          "  --script FILE       run the headless runner's commands from FILE before the picture\n"
          "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, F11 full screen\n"
+         "gamepad: right trigger drive, left trigger brake, left stick steer, A handbrake,\n"
+         "         X or Y gear, B or Start back or pause\n"
          "without a display, play the same game headless: stuntpark-sim --help\n";
 }
 
