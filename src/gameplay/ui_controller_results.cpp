@@ -211,6 +211,11 @@ void UIController::Revive() {
   // A result sequence still waiting from before the revive (the car coasting over the finish
   // after the hazard) belongs to the failed run: it must not end the revived one.
   ++revives_;
+  // Its coin counter may already have started on the hidden completion panel; the revived run's
+  // own completion counts from 0 again.
+  isclaimReward = false;
+  claimCoins = 0;
+  shownCoins_ = -1;
   rm->Revive();
   // Such a sequence may already have switched to the end camera; the revived run drives with the
   // chase camera again.

@@ -191,6 +191,26 @@ TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
   EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 1000);
 }
 
+TEST_F(ReviveTest, TheRevivedRunsCoinCounterCountsFromZero) {
+  StartLevel(2);
+  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
+  Frames(1);
+  point.OnTriggerEnter(FrontCollider());
+  obstacles::oneTime = true;
+  gm().LevelFail();
+  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  Seconds(5.0);
+  ASSERT_TRUE(ui().isclaimReward);  // the failed run's completion reached its counter
+  ui().Revive();
+  EXPECT_FALSE(ui().isclaimReward);
+  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  Seconds(4.5);
+  ASSERT_TRUE(Find("LevelCompletePanel").activeSelf());
+  const int shown = std::stoi(ui().rewtxt->text);
+  EXPECT_GT(shown, 400);
+  EXPECT_LT(shown, 600);
+}
+
 TEST_F(ReviveTest, AReviveAfterTheEndCameraTookOverDrivesWithTheChaseCameraAgain) {
   StartLevel(2);
   reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
