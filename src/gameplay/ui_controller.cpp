@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
+#include "platform/physics/physics.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -49,6 +51,10 @@ void UIController::Start() {
   // The run always starts in drive.
   _isReverse = true;
   GearChange();
+  // The car's own drag, for a revive after the finish trigger braked it (see Revive).
+  if (GameManager* g = gm.get())
+    if (GameObject* car = g->CurrentCar.get())
+      if (auto* body = car->GetComponent<Rigidbody>()) drivingDrag_ = body->drag;
 }
 
 void UIController::Update() {

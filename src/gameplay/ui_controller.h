@@ -112,6 +112,7 @@ class UIController final : public Component {
   int shownClock_ = -1;        // the clock's shown second, likewise
   bool nextPending_ = false;   // a Next is already loading the following scene
   std::uint32_t revives_ = 0;  // revives in this run; a result sequence begun before one is void
+  float drivingDrag_ = -1;     // the car's drag when the run started; negative: unknown
   bool pausing_ = false;       // waitforPasuedelay is running
   bool resuming_ = false;      // waitfotResumeDelay is running
 };

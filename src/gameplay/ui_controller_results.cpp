@@ -9,6 +9,7 @@
 #include "gameplay/ui_controller.h"
 #include "menu/main_menu_controller.h"
 #include "platform/engine/log.h"
+#include "platform/physics/physics.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
 #include "state/progress_store.h"
@@ -217,11 +218,14 @@ void UIController::Revive() {
   claimCoins = 0;
   shownCoins_ = -1;
   rm->Revive();
-  // Such a sequence may already have switched to the end camera; the revived run drives with the
-  // chase camera again.
+  // Such a sequence may already have switched to the end camera, and the finish trigger braked
+  // the car with its drag of 2; the revived run drives with the chase camera and its own drag.
   if (GameManager* g = gm.get()) {
-    if (GameObject* car = g->CurrentCar.get())
+    if (GameObject* car = g->CurrentCar.get()) {
       if (auto* cam = car->GetComponent<finishCamera>()) SetActive(cam->endCamera, false);
+      if (auto* body = car->GetComponent<Rigidbody>(); body != nullptr && drivingDrag_ >= 0)
+        body->drag = drivingDrag_;
+    }
     if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(true);
   }
   if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();

@@ -181,6 +181,7 @@ TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
   EXPECT_FALSE(Find("LevelCompletePanel").activeSelf());
   EXPECT_TRUE(Find("ChaseCamera").activeSelf());
   EXPECT_FALSE(Find("EndCamera").activeSelf());
+  EXPECT_EQ(Car().GetComponent<Rigidbody>()->drag, 0.0f);  // the test car's own
   EXPECT_FALSE(ui().isclaimReward);
   EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 0);
   EXPECT_TRUE(Events("Complete").empty());
