@@ -360,6 +360,15 @@ TEST_F(AdsManagerTest, AnalyticsCheckSuccessBringsTheServiceUp) {
   EXPECT_TRUE(AnalyticsService::Of(engine).up());
 }
 
+TEST_F(AdsManagerTest, AnalyticsCallSendsTheTestEvent) {
+  MakeService().AnalyticsCall();
+  const auto& events = AnalyticsService::Of(engine).log().events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "TestEvents");
+  EXPECT_EQ(events[0].param.value_or(""), "Test");
+  EXPECT_EQ(events[0].value.value_or(""), "T");
+}
+
 // ---- consent ----
 
 struct ConsentCase {
