@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -61,16 +62,20 @@ TEST_F(SimMain, DataDirKeepsTheStoreBetweenRuns) {
 }
 
 TEST_F(SimMain, WithoutADataDirEveryRunStartsFreshAndLeavesNothingBehind) {
-  auto count = [] {
-    int n = 0;
-    for (auto& e : fs::directory_iterator(fs::temp_directory_path()))
-      if (e.path().filename().string().rfind("stuntpark-sim-", 0) == 0) ++n;
-    return n;
-  };
-  int before = count();
-  ASSERT_EQ(Sim({"--scene", "1"}, "set store Coins int 50\nframes 1\n").status, 0);
-  EXPECT_EQ(Sim({"--scene", "1"}, "expect store Coins none\n").status, 0);
-  EXPECT_EQ(count(), before);
+  // Temporary folders go under TMPDIR: a private one, so that runs elsewhere do not count.
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved != nullptr ? saved : "";
+  fs::create_directories(dir_ / "tmp");
+  setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+  SimRun first = Sim({"--scene", "1"}, "set store Coins int 50\nframes 1\n");
+  SimRun second = Sim({"--scene", "1"}, "expect store Coins none\n");
+  if (saved != nullptr)
+    setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
 }
 
 TEST_F(SimMain, ClockOptionSetsTheDeviceTimeAtStart) {
