@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gameplay/f_constants.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"
 #include "platform/engine/inspector.h"

@@ -2,6 +2,7 @@
 // three ways out of a run (restart, next level, main menu) and revive.
 #include <string>
 
+#include "gameplay/f_constants.h"
 #include "gameplay/finish_line.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"

@@ -21,6 +21,9 @@ inline constexpr std::string_view kShowConsent = "showConsent";
 inline constexpr std::string_view kSetConsent = "setConsent";
 inline constexpr std::string_view kComingFromOtherScene = "Coming_From_OtherScene";
 inline constexpr std::string_view kBought = "Bought";
+// 1: the drag hint is no longer shown; 1: the gear hint has been shown (F_Constants names them).
+inline constexpr std::string_view kHintDragg = "hintDragg";
+inline constexpr std::string_view kHintGear = "hintgear";
 // The steering-mode entry ("Steerwheels" or "Steerbuttons"); the text is ours to choose.
 inline constexpr std::string_view kSteerType = "SteerType";
 inline constexpr std::string_view kDayPrefix = "Day";  // + day number, 1..7
@@ -47,14 +50,6 @@ class ProgressStore {
   static void DeleteEntry(std::string_view key);
   // ReadInt(key, 0) + amount, written back in the same step; saturates instead of wrapping.
   static std::int32_t AddInt(std::string_view key, std::int32_t amount);
-};
-
-// The shared names of the hint keys.
-class F_Constants {
- public:
-  F_Constants() = delete;
-  static constexpr const char* HINT_DRAGG = "hintDragg";
-  static constexpr const char* HINT_GEAR = "hintgear";
 };
 
 }  // namespace sp

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gameplay/f_constants.h"
 #include "gameplay/finish_line.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/hint_tweens.h"
