@@ -77,6 +77,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // Milliseconds of each frame's parts: the game's frame, drawing, and handing the picture over.
 struct FrameTimes {
   std::vector<double> total, game, draw, present;
+  long unchanged = 0;  // frames that looked like the one before and were not drawn
   void Add(double g, double d, double p) {
     if (total.size() > 100000) return;
     game.push_back(g);
@@ -93,7 +94,8 @@ double Median(std::vector<double> v) {
 }
 
 void PrintStats(const FrameTimes& t, double firstFrameMs) {
-  std::cerr << "stuntpark: first frame drawn " << firstFrameMs << " ms after start\n";
+  std::cerr << "stuntpark: first frame drawn " << firstFrameMs << " ms after start; " << t.unchanged
+            << " frames unchanged and not drawn again\n";
   if (t.total.empty()) return;
   std::vector<double> all = t.total;
   std::sort(all.begin(), all.end());
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
         runner.Step();
         // Drawing every frame of a long script costs more than it shows.
         if (++ran % 30 == 0) {
-          window->Draw(engine);
+          window->Draw(engine, true);
           window->Present();
         }
       }
@@ -194,7 +196,7 @@ int main(int argc, char** argv) {
       window->PumpEvents(engine);
       host->RunFrame();
       const auto tGame = Clock::now();
-      window->Draw(engine);
+      window->Draw(engine, true);
       const auto tDraw = Clock::now();
       if (i + 1 == o.frames) {
         int w = 0, h = 0;
@@ -226,11 +228,15 @@ int main(int argc, char** argv) {
       engine.RunFrameSeconds(dt);
       window->UpdateSound(engine);
       const auto tGame = Clock::now();
-      window->Draw(engine);
+      // A frame that looks like the last one is not drawn again: a still menu costs no drawing.
+      const bool drew = window->Draw(engine);
       const auto tDraw = Clock::now();
-      window->Present();
+      if (drew) window->Present();
       const auto t1 = Clock::now();
-      frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
+      if (drew)
+        frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
+      else
+        ++frameMs.unchanged;
       if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
       links.Reap(false);
       // Without a display that waits for its refresh, keep to 60 frames a second.

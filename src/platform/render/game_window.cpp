@@ -12,6 +12,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/render/audio_output.h"
+#include "platform/render/frame_signature.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
@@ -140,11 +141,15 @@ bool GameWindow::PumpEvents(Engine& engine) {
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_EXPOSED:
+            dirty_ = true;
             if (!(SDL_GetWindowFlags(Win(window_)) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)))
               SetBackgrounded(engine, false);
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             pointer_.Cancel();
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            dirty_ = true;
             break;
           default:
             break;
@@ -284,10 +289,15 @@ void GameWindow::UpdateSound(const Engine& engine) {
   if (audio_) audio_->Update(engine);
 }
 
-void GameWindow::Draw(const Engine& engine) {
+bool GameWindow::Draw(const Engine& engine, bool always) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(Win(window_), &w, &h);
+  const std::uint64_t signature = FrameSignature(engine, w, h);
+  if (!always && !dirty_ && signature == lastSignature_) return false;
   renderer_->Draw(engine, w, h);
+  lastSignature_ = signature;
+  dirty_ = false;
+  return true;
 }
 
 std::vector<std::uint8_t> GameWindow::ReadPixels(int& width, int& height) const {

@@ -48,7 +48,9 @@ class GameWindow {
   void WaitEvents(int ms);
   // Plays the sound cues the frame asked for and keeps the music in step with its source.
   void UpdateSound(const Engine& engine);
-  void Draw(const Engine& engine);
+  // Draws the frame, unless it would look exactly like the one on screen (then gives false and
+  // nothing needs presenting). `always` draws regardless (pictures).
+  bool Draw(const Engine& engine, bool always = false);
   // The picture just drawn (call between Draw and Present), RGBA rows from the top.
   std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
   void Present();
@@ -73,6 +75,8 @@ class GameWindow {
   std::vector<void*> pads_;  // open game controllers
   Settings settings_;
   bool backgrounded_ = false;
+  bool dirty_ = true;  // the window's contents were lost or resized
+  std::uint64_t lastSignature_ = 0;
   bool vsyncOn_ = false;
   std::string glVersion_;
 };
