@@ -17,11 +17,14 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vLight;
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
   vWorld = world.xyz;
+  vLight = uLightViewProj * world;
   vNormal = transpose(inverse(mat3(uModel))) * aNormal;
   gl_Position = uViewProj * world;
 }
@@ -30,7 +33,10 @@ void main() {
 constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vWorld;
+in vec4 vLight;
 out vec4 fragColor;
+uniform sampler2DShadow uShadow;
+uniform int uShadows;
 uniform vec4 uColor;
 uniform int uEmissive;
 uniform int uGround;
@@ -52,12 +58,28 @@ void main() {
     colour = base;
   } else {
     float diffuse = max(dot(n, -uLightDir), 0.0);
+    if (uShadows == 1 && diffuse > 0.0) {
+      vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+      if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
+        diffuse *= texture(uShadow, vec3(p.xy, p.z - 0.002 - 0.004 * (1.0 - diffuse)));
+    }
     vec3 ambient = mix(vec3(0.30, 0.27, 0.25), vec3(0.48, 0.53, 0.62), 0.5 + 0.5 * n.y);
     colour = base * (ambient + vec3(1.0, 0.96, 0.88) * diffuse * 0.72);
   }
   float fog = clamp((length(vWorld - uEye) - 140.0) / 420.0, 0.0, 1.0);
   fragColor = vec4(mix(colour, uHorizon, fog), uColor.a);
 }
+)";
+
+constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
 )";
 
 constexpr const char* kSkyVertex = R"(#version 330 core
@@ -121,6 +143,10 @@ const Vec3 kLightDir = Vec3{0.35f, -0.85f, 0.4f}.Normalized();
 constexpr Vec3 kHorizon{0.78f, 0.85f, 0.9f};
 constexpr Color kGroundColour{0.36f, 0.52f, 0.3f, 1};
 constexpr float kGroundHeight = -30;
+// The sun's shadows cover a square this many metres across around the spot the camera looks at.
+constexpr int kShadowSize = 1024;
+constexpr float kShadowHalf = 28;
+constexpr float kShadowDepth = 160;
 constexpr float kGroundHalf = 2000;
 
 unsigned Compile(unsigned kind, const char* source, std::string& error) {
@@ -203,6 +229,9 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(meshProgram_);
   glDeleteProgram(skyProgram_);
   glDeleteProgram(uiProgram_);
+  glDeleteProgram(depthProgram_);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
 }
 
 GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
@@ -230,6 +259,9 @@ bool GlRenderer::Init(std::string& error) {
   if (skyProgram_ == 0) return false;
   uiProgram_ = Link(kUiVertex, kUiFragment, error);
   if (uiProgram_ == 0) return false;
+  depthProgram_ = Link(kDepthVertex, kDepthFragment, error);
+  if (depthProgram_ == 0) return false;
+  InitShadows();
   for (auto shape : {MeshRenderer::Shape::Box, MeshRenderer::Shape::Cylinder,
                      MeshRenderer::Shape::Wedge, MeshRenderer::Shape::Sphere})
     meshes_[static_cast<int>(shape)] = MakeMesh(ShapeMesh(shape));
@@ -267,12 +299,80 @@ void GlRenderer::Draw(const Engine& engine, int width, int height) {
   if (view.hasCamera) {
     // Near shapes first, then the ground and the sky behind them: the depth test then skips the
     // pixels that are covered, which matters with a software renderer.
+    DrawShadowMap(view);
+    glViewport(0, 0, width, height);
     DrawSceneShapes(view, aspect);
     DrawSky(view, aspect);
     DrawTransparent(view);
   }
   DrawUi(engine, width, height);
   text_.EndFrame();
+}
+
+void GlRenderer::InitShadows() {
+  glGenTextures(1, &shadowTexture_);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // Without a depth target the scene is drawn without shadows.
+    glDeleteFramebuffers(1, &shadowFbo_);
+    shadowFbo_ = 0;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::DrawShadowMap(const SceneView& view) {
+  if (shadowFbo_ == 0) return;
+  // Centred a little ahead of the camera, on a grid of whole shadow texels so the edges do not
+  // crawl while the camera moves.
+  Vec3 centre = view.eye + view.rotation.Rotate({0, 0, 1}) * (kShadowHalf * 0.6f);
+  const Quat lightRotation = Quat::LookRotation(kLightDir, {0, 0, 1});
+  const float texel = 2 * kShadowHalf / kShadowSize;
+  Vec3 local = lightRotation.Inverse().Rotate(centre);
+  local.x = std::round(local.x / texel) * texel;
+  local.y = std::round(local.y / texel) * texel;
+  centre = lightRotation.Rotate(local);
+  const Vec3 lightEye = centre - kLightDir * (kShadowDepth / 2);
+  Mat4 ortho;
+  ortho.m = {
+      1 / kShadowHalf, 0, 0, 0, 0, 1 / kShadowHalf, 0, 0, 0, 0, 2 / kShadowDepth, 0, 0, 0, -1, 1};
+  lightViewProj_ = ortho * Mat4::View(lightEye, lightRotation);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Pushed back a little by slope, so a lit face does not shadow itself in speckles.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(Uniform(depthProgram_, "uLightViewProj"), 1, GL_FALSE,
+                     lightViewProj_.m.data());
+  const int model = Uniform(depthProgram_, "uModel");
+  for (const MeshDraw& d : view.opaque) {
+    if (d.emissive) continue;
+    const Mesh& m = meshes_[static_cast<int>(d.shape)];
+    glUniformMatrix4fv(model, 1, GL_FALSE, d.model.m.data());
+    glBindVertexArray(m.vao);
+    glDrawArrays(GL_TRIANGLES, 0, m.count);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::DrawSky(const SceneView& view, float aspect) {
@@ -301,6 +401,12 @@ void GlRenderer::UseMeshProgram(const SceneView& view) {
   SetVec3(meshProgram_, "uLightDir", kLightDir);
   SetVec3(meshProgram_, "uHorizon", kHorizon);
   glUniform1i(Uniform(meshProgram_, "uGround"), 0);
+  glUniformMatrix4fv(Uniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
+  glUniform1i(Uniform(meshProgram_, "uShadows"), shadowFbo_ != 0 ? 1 : 0);
+  glUniform1i(Uniform(meshProgram_, "uShadow"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void GlRenderer::DrawMesh(const MeshDraw& d) {

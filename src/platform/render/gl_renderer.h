@@ -64,7 +64,12 @@ class GlRenderer {
   void Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor);
   void Flush();
 
-  unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0;
+  void InitShadows();
+  void DrawShadowMap(const SceneView& view);
+
+  unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0, depthProgram_ = 0;
+  unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+  Mat4 lightViewProj_;
   Mesh meshes_[4];
   Mesh ground_;
   unsigned skyVao_ = 0;
