@@ -6,12 +6,14 @@
 
 #include "content/scenes.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/hint_tweens.h"
 #include "gameplay/obstacles.h"
 #include "gameplay/ui_controller.h"
 #include "menu/close_splash.h"
 #include "menu/main_menu_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/tween/panel_tween.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -138,6 +140,25 @@ TEST_F(SceneFlowTest, MusicTurnedOffInTheMenuPlaysAgainInTheNextLevel) {
   EXPECT_TRUE(levelSound->bfxSound->activeSelf());
   EXPECT_FALSE(levelSound->effectsMuted());
   EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, 0), 1);
+}
+
+// The hint is shown while the HUD wakes, before its pieces' tweens have taken their own start:
+// the first toggle must still open them.
+TEST_F(SceneFlowTest, TheFirstLevelsDragHintPulsesFromTheStart) {
+  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  engine_->LoadSceneNow(kGameplayScene);
+  GameObject* hint = Hud()._go_DraggHint.get();
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(hint->activeSelf());
+  auto* hand = engine_->FindByPath("/HUD/ControlsPanel/DragHint/Hand");
+  ASSERT_NE(hand, nullptr);
+  PanelTween& tween = *hand->GetComponent<PanelTween>();
+  EXPECT_TRUE(tween.isOpen());
+  Seconds(0.6);
+  EXPECT_GT(tween.progress(), 0.99f);
+  const float period = hint->GetComponent<HIntTweens>()->WaitTime;
+  Seconds(period);
+  EXPECT_FALSE(tween.isOpen());
 }
 
 }  // namespace
