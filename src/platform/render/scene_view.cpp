@@ -11,6 +11,37 @@ bool Inside(Vec3 local, Vec3 size) {
          std::fabs(local.z) <= size.z / 2;
 }
 
+// A glowing see-through box is a trigger the player drives through (a checkpoint, the finish):
+// it is drawn as a gate, two posts and a beam across its wider side over a painted floor, so
+// driving through it does not tint the whole picture.
+void AddGate(const Transform& t, const MeshRenderer& r, Vec3 eye, SceneView& out) {
+  const Vec3 size = r.size;
+  const bool acrossX = size.x >= size.z;
+  const float span = acrossX ? size.x : size.z;
+  const float bar = std::clamp(span * 0.04f, 0.15f, 0.4f);
+  Color solid = r.material.color;
+  solid.a = 1;
+  auto part = [&](Vec3 localCentre, Vec3 localSize, Color c, std::vector<MeshDraw>& into) {
+    MeshDraw d;
+    d.shape = MeshRenderer::Shape::Box;
+    const Vec3 at = t.TransformPoint(localCentre);
+    d.model = Mat4::FromTRS(at, t.rotation(), t.lossyScale().Scale(localSize));
+    d.color = c;
+    d.emissive = true;
+    d.distance = Vec3::Distance(at, eye);
+    into.push_back(d);
+  };
+  const float side = span / 2 - bar / 2;
+  const Vec3 postSize{bar, size.y, bar};
+  part(acrossX ? Vec3{-side, 0, 0} : Vec3{0, 0, -side}, postSize, solid, out.opaque);
+  part(acrossX ? Vec3{side, 0, 0} : Vec3{0, 0, side}, postSize, solid, out.opaque);
+  part({0, size.y / 2 - bar / 2, 0}, acrossX ? Vec3{size.x, bar, bar} : Vec3{bar, bar, size.z},
+       solid, out.opaque);
+  Color floor = r.material.color;
+  floor.a = std::min(0.6f, floor.a * 1.6f);
+  part({0, -size.y / 2 + 0.03f, 0}, {size.x, 0.04f, size.z}, floor, out.transparent);
+}
+
 void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
   if (o.destroyed() || !o.activeInHierarchy()) return;
   for (const auto& c : o.components()) {
@@ -23,6 +54,10 @@ void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
     d.color = r->material.color;
     d.emissive = r->material.emissive;
     d.distance = Vec3::Distance(t.position(), view.eye);
+    if (d.color.a < 0.999f && d.emissive && d.shape == MeshRenderer::Shape::Box) {
+      AddGate(t, *r, view.eye, out);
+      continue;
+    }
     if (d.color.a < 0.999f) {
       // From inside a see-through volume (a camera in the finish gate) it would tint the whole
       // picture; it is left out while the eye is in it.

@@ -37,7 +37,8 @@ inline constexpr float kFarPlane = 600.0f;
 const Camera* ActiveCamera(const Engine& engine);
 
 // Every enabled MeshRenderer on an active object, seen from the active camera, with `aspect`
-// the width over the height of the picture.
+// the width over the height of the picture. A glowing see-through box (a trigger gate) comes as
+// two posts and a beam across its wider side, over a see-through floor.
 SceneView CollectScene(const Engine& engine, float aspect);
 
 }  // namespace sp::render

@@ -96,6 +96,23 @@ TEST_F(SceneViewTest, ASeeThroughVolumeIsLeftOutWhileTheEyeIsInsideIt) {
   EXPECT_EQ(CollectScene(engine, 1).transparent.size(), 1u);
 }
 
+TEST_F(SceneViewTest, AGlowingSeeThroughBoxIsDrawnAsAGateAcrossItsWiderSide) {
+  AddCamera("Eye", {0, 2, -20}, 0);
+  MeshRenderer& gate = Shape("Checkpoint", {0, 1.5f, 0}, {0.3f, 0.5f, 1, 0.3f});
+  gate.size = {8, 3, 2};
+  gate.material.emissive = true;
+  SceneView v = CollectScene(engine, 1);
+  ASSERT_EQ(v.opaque.size(), 3u);  // two posts and the beam, solid
+  ASSERT_EQ(v.transparent.size(), 1u);
+  for (const MeshDraw& d : v.opaque) EXPECT_EQ(d.color.a, 1);
+  // The posts stand at the ends of the 8 m side, inside the box.
+  Vec3 left = v.opaque[0].model.TransformPoint({0, 0, 0});
+  Vec3 right = v.opaque[1].model.TransformPoint({0, 0, 0});
+  EXPECT_NEAR(std::fabs(right.x - left.x), 8 - 0.32f, 0.01f);  // a post is 0.32 m wide
+  EXPECT_NEAR(v.opaque[2].model.TransformPoint({0, 0.5f, 0}).y, 3, 1e-4) << "the beam on top";
+  EXPECT_LT(v.transparent[0].model.TransformPoint({0, 0.5f, 0}).y, 0.1f) << "the floor below";
+}
+
 TEST_F(SceneViewTest, AShapeIsSizedByItsRendererAndTheScaleOfItsObjectAndParents) {
   MeshRenderer& r = Shape("Box", {1, 2, 3}, {1, 1, 1, 1});
   r.size = {2, 4, 6};
