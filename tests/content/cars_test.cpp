@@ -57,7 +57,7 @@ class TestGround {
     }
     return static_cast<float>(frames * kFrame);
   }
-  // Brings the car to `speed` with the throttle and holds it there for a moment.
+  // Brings the car up to `speed` at full throttle.
   void ReachSpeed(float speed) {
     VehicleInput gas;
     gas.throttle = 1;
