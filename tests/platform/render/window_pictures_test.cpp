@@ -67,7 +67,10 @@ class WindowPictures : public ::testing::Test {
   }
   Picture Take(const std::string& name, const std::string& args) {
     const std::string file = (dir_ / (name + ".png")).string();
-    ShellRun r = Shell(Environment() + "xvfb-run -a -s '-screen 0 1280x720x24' " +
+    // Each test process looks for a free display from its own number up, so tests running side
+    // by side do not race for the same one.
+    const std::string start = std::to_string(200 + ::getpid() % 4000);
+    ShellRun r = Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 1280x720x24' " +
                        STUNTPARK_WINDOW_EXE + " --screenshot " + file + " " + args);
     EXPECT_EQ(r.status, 0) << r.output;
     Picture p;
