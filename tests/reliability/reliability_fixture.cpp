@@ -91,13 +91,16 @@ PrefsMap ReadStoreOnDisk(const std::filesystem::path& dataDir) {
 std::string IntegrityCheck(const std::filesystem::path& dataDir) {
   sqlite3* db = nullptr;
   const std::string file = (dataDir / "prefs.db").string();
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  // Opened for writing, as the game opens it: a store killed mid-write has a WAL to recover, and
+  // only a writer may replay it.
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     std::string why = db != nullptr ? sqlite3_errmsg(db) : "cannot open";
     sqlite3_close(db);
     return why;
   }
   std::string result;
-  sqlite3_exec(
+  char* failure = nullptr;
+  const int rc = sqlite3_exec(
       db, "PRAGMA integrity_check;",
       [](void* out, int, char** values, char**) {
         auto& text = *static_cast<std::string*>(out);
@@ -105,7 +108,12 @@ std::string IntegrityCheck(const std::filesystem::path& dataDir) {
         text += values[0] != nullptr ? values[0] : "";
         return 0;
       },
-      &result, nullptr);
+      &result, &failure);
+  if (rc != SQLITE_OK) {
+    result = "integrity check could not run: " +
+             std::string(failure != nullptr ? failure : sqlite3_errstr(rc));
+    sqlite3_free(failure);
+  }
   sqlite3_close(db);
   return result;
 }
