@@ -1,0 +1,61 @@
+#include "platform/render/audio_output.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/engine/audio_source.h"
+
+namespace sp::render {
+namespace {
+
+// SDL's silent audio driver stands in for a sound card: the cues of the game reach the mixer.
+class AudioOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    out = AudioOutput::Open();
+    if (!out) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+  }
+  void TearDown() override {
+    out.reset();
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  AudioSource& Source(const char* clip) {
+    AudioSource& s = engine.CreateObject(clip).AddComponent<AudioSource>();
+    s.clip = clip;
+    return s;
+  }
+  Engine engine;
+  std::unique_ptr<AudioOutput> out;
+};
+
+TEST_F(AudioOutputTest, AShownUnmutedSourceStartsItsCueAndAMutedOrHiddenOneDoesNot) {
+  AudioSource& click = Source("click");
+  AudioSource& impact = Source("impact");
+  impact.mute = true;
+  AudioSource& star = Source("star");
+  star.gameObject().SetActive(false);
+  click.Play();
+  impact.Play();
+  star.Play();
+  EXPECT_EQ(out->mixer().voicesPlaying(), 1);
+  EXPECT_EQ(impact.playCount(), 1) << "the game still counts the play";
+}
+
+TEST_F(AudioOutputTest, TheMusicFollowsItsLoopingSourceAndGoingAwayUnhooksTheCues) {
+  AudioSource& music = Source("music");
+  music.loop = true;
+  out->Update(engine);
+  EXPECT_TRUE(out->mixer().musicOn());
+  music.gameObject().SetActive(false);  // the music switch turned off
+  out->Update(engine);
+  EXPECT_FALSE(out->mixer().musicOn());
+  out.reset();
+  EXPECT_FALSE(static_cast<bool>(AudioSource::onPlay));
+  Source("click").Play();  // silent, and no crash
+}
+
+}  // namespace
+}  // namespace sp::render
