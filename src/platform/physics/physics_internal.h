@@ -95,9 +95,12 @@ struct PhysicsWorld::Impl {
   std::uint64_t nextSerial = 1;
   bool structureDirty = true;
 
-  // Pairs of collider serials touching after the last step, with whether they are a trigger
-  // pair.
-  std::map<std::pair<std::uint64_t, std::uint64_t>, bool> touching;
+  // Pairs touching after the last step, keyed by collider serials.
+  struct Touch {
+    bool trigger = false;
+    Ref<Collider> a, b;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Touch> touching;
 
   void AddBody(Rigidbody& rb);
   void RemoveBody(Rigidbody& rb);
@@ -114,6 +117,10 @@ struct PhysicsWorld::Impl {
   // Collider behind a contact or ray hit on `object` (child index for compounds).
   [[nodiscard]] Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;
   [[nodiscard]] Rigidbody* FindOwner(const Collider& c) const;
+  // World bounds of a registered collider's shape; false when it has none in the world.
+  bool ColliderBounds(const Collider& c, btVector3& lo, btVector3& hi) const;
+  // Whether a pair that touched stays within contact distance though Bullet lost its contact.
+  [[nodiscard]] bool StillNear(const Touch& t) const;
 
  private:
   void RebuildStructure();
@@ -125,6 +132,8 @@ struct PhysicsWorld::Impl {
   void PlaceSeparateObject(Collider& c);
   void ApplyMode(Rigidbody& rb);
   void ReportBadCollider(Collider& c, const std::string& error);
+  static bool MassIsValid(const Rigidbody& rb);
+  void ReportBadMass(Rigidbody& rb);
 };
 
 // Sum of the transform versions from `object` up to (not including) `stop`: changes whenever

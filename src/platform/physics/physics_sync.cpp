@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics_internal.h"
 
@@ -19,6 +20,9 @@ btScalar DragToDamping(float drag) {
   btScalar perStep = 1.0f / (1.0f + drag * kFixedDt);
   return std::clamp(1.0f - std::pow(perStep, 1.0f / kFixedDt), 0.0f, 1.0f);
 }
+
+// Equal, counting two not-a-numbers as equal (a bad mass that stays bad is not a change).
+bool SameValue(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 btTransform ColliderPose(const Collider& c) {
   const Transform& t = c.transform();
@@ -38,6 +42,9 @@ void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
   rb.body_->user.body = &rb;
   bodies.push_back(&rb);
   structureDirty = true;
+  // Bad data is reported when the object comes alive (a template spawned, a scene built), not
+  // first at the next step; the body itself is still built lazily.
+  if (!MassIsValid(rb)) ReportBadMass(rb);
 }
 
 void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
@@ -66,6 +73,14 @@ void PhysicsWorld::Impl::AddCollider(Collider& c) {
   c.shape_->user.collider = &c;
   colliders.push_back(&c);
   structureDirty = true;
+  // Bad data is reported as the object comes alive, not first at the next step. A mesh with no
+  // points yet is still being filled in by code that added it outside a template; the step
+  // reports it if it stays empty.
+  const auto* mesh = dynamic_cast<const MeshCollider*>(&c);
+  if (mesh != nullptr && mesh->points.empty()) return;
+  std::string error;
+  if (BuildColliderShape(c, c.transform().lossyScale(), error) == nullptr)
+    ReportBadCollider(c, error);
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
@@ -90,6 +105,18 @@ Rigidbody* PhysicsWorld::Impl::FindOwner(const Collider& c) const {
     if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb != nullptr && rb->body_ != nullptr)
       return rb;
   return nullptr;
+}
+
+bool PhysicsWorld::Impl::MassIsValid(const Rigidbody& rb) {
+  return rb.mass > 0 && std::isfinite(rb.mass);
+}
+
+void PhysicsWorld::Impl::ReportBadMass(Rigidbody& rb) {
+  Rigidbody::Body& b = *rb.body_;
+  if (b.reported) return;
+  b.reported = true;
+  Log::Error("physics", rb.gameObject().Path() + ": Rigidbody mass must be above zero (got " +
+                            FormatNumber(rb.mass) + "); the body is left out of the simulation");
 }
 
 void PhysicsWorld::Impl::ReportBadCollider(Collider& c, const std::string& error) {
@@ -178,15 +205,13 @@ void PhysicsWorld::Impl::RebuildBody(Rigidbody& rb) {
   b.childStamps.clear();
   b.builtMass = rb.mass;
   b.builtCenterOfMass = rb.centerOfMass;
-  if (!(rb.mass > 0) || !std::isfinite(rb.mass)) {
-    if (!b.reported)
-      Log::Error("physics", rb.gameObject().Path() + ": Rigidbody mass must be above zero (got " +
-                                std::to_string(rb.mass) +
-                                "); the body is left out of the simulation");
-    b.reported = true;
+  if (!MassIsValid(rb)) {
+    ReportBadMass(rb);
     b.valid = false;
     return;
   }
+  // Fixed again: a later bad value is reported afresh.
+  b.reported = false;
 
   const Transform& rt = rb.transform();
   const Quat rootInv = rt.rotation().Inverse();
@@ -316,10 +341,11 @@ void PhysicsWorld::Impl::Sync() {
   const btVector3 g = world.getGravity();
   for (Rigidbody* rb : bodies) {
     Rigidbody::Body& b = *rb->body_;
-    if (!b.needsRebuild && b.valid) {
-      if (rb->mass != b.builtMass || !(rb->centerOfMass == b.builtCenterOfMass)) {
+    if (!b.needsRebuild) {
+      // A body left out for bad data comes back once its mass is fixed.
+      if (!SameValue(rb->mass, b.builtMass) || !(rb->centerOfMass == b.builtCenterOfMass)) {
         b.needsRebuild = true;
-      } else {
+      } else if (b.valid) {
         for (std::size_t i = 0; i < b.solids.size(); ++i)
           if (b.solids[i] == nullptr ||
               PoseStamp(b.solids[i]->gameObject(), &rb->gameObject()) != b.childStamps[i]) {

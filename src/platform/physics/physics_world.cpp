@@ -160,11 +160,17 @@ void PhysicsWorld::Impl::CollectAndDispatchEvents() {
   }
 
   std::vector<PendingEvent> events;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, bool> now;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, Touch> now;
+  // A pair that touched and has no contact this step has separated, unless Bullet merely
+  // dropped its contact for a step: it does so for a compound's child (each solid of a body)
+  // whenever the two bounding boxes stop overlapping, which a car resting against a wall does
+  // now and then. Such a pair stays touching while its shapes are within contact distance.
+  for (auto& [key, t] : touching)
+    if (seen.count(key) == 0 && StillNear(t)) now.emplace(key, t);
   for (auto& [key, s] : seen) {
     const bool was = touching.count(key) != 0;
     if (!was && !s.begins) continue;
-    now.emplace(key, s.trigger);
+    now.emplace(key, Touch{s.trigger, s.a, s.b});
     if (was) continue;
     if (s.trigger) {
       Collider* trig = s.a->isTrigger ? s.a : s.b;
@@ -186,6 +192,44 @@ void PhysicsWorld::Impl::CollectAndDispatchEvents() {
   }
   touching = std::move(now);
   for (const PendingEvent& e : events) Deliver(e);
+}
+
+bool PhysicsWorld::Impl::ColliderBounds(const Collider& c, btVector3& lo, btVector3& hi) const {
+  const Collider::Shape* s = c.shape_.get();
+  if (s == nullptr) return false;
+  if (s->object != nullptr) {
+    if (s->object->getBroadphaseHandle() == nullptr) return false;
+    s->object->getCollisionShape()->getAabb(s->object->getWorldTransform(), lo, hi);
+    return true;
+  }
+  const Rigidbody* owner = s->owner;
+  if (owner == nullptr || owner->body_ == nullptr) return false;
+  const Rigidbody::Body& b = *owner->body_;
+  if (!b.valid || !b.inWorld || b.compound == nullptr) return false;
+  for (std::size_t i = 0; i < b.solids.size(); ++i) {
+    if (b.solids[i] != &c) continue;
+    const int child = static_cast<int>(i);
+    const btTransform pose = b.rb->getWorldTransform() * b.compound->getChildTransform(child);
+    b.compound->getChildShape(child)->getAabb(pose, lo, hi);
+    return true;
+  }
+  return false;
+}
+
+bool PhysicsWorld::Impl::StillNear(const Touch& t) const {
+  const Collider* a = t.a.get();
+  const Collider* b = t.b.get();
+  if (a == nullptr || b == nullptr || a->shape_ == nullptr || b->shape_ == nullptr) return false;
+  if (!t.trigger) {
+    const Rigidbody* oa = a->shape_->owner;
+    const Rigidbody* ob = b->shape_->owner;
+    if ((oa == nullptr || oa->isKinematic()) && (ob == nullptr || ob->isKinematic())) return false;
+  }
+  btVector3 loA, hiA, loB, hiB;
+  if (!ColliderBounds(*a, loA, hiA) || !ColliderBounds(*b, loB, hiB)) return false;
+  const btVector3 reach(gContactBreakingThreshold, gContactBreakingThreshold,
+                        gContactBreakingThreshold);
+  return TestAabbAgainstAabb2(loA - reach, hiA + reach, loB, hiB);
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {

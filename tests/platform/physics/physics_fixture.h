@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -82,6 +86,49 @@ inline CarParts SpawnCar(Engine& engine, Vec3 position = {0, 0.4f, 0}, Quat rota
 inline void RunSeconds(Engine& engine, double seconds) {
   const int frames = static_cast<int>(seconds * 60.0 + 0.5);
   for (int i = 0; i < frames; ++i) engine.RunFrame(Engine::kFixedStep);
+}
+
+// Writes down every trigger entry and contact begin its object hears of, by object path.
+class ContactLog final : public Component {
+  SP_COMPONENT(ContactLog)
+
+ public:
+  struct Entry {
+    std::string other;     // the other collider's object
+    std::string reported;  // Collision::gameObject (contacts only)
+  };
+  std::vector<Entry> triggers;
+  std::vector<Entry> contacts;
+  void OnTriggerEnter(Collider& other) override {
+    triggers.push_back({other.gameObject().Path(), {}});
+  }
+  void OnCollisionEnter(const Collision& c) override {
+    contacts.push_back({c.collider->gameObject().Path(), c.gameObject->Path()});
+  }
+};
+
+// Error lines of the log that contain `part`.
+inline std::vector<std::string> ErrorsContaining(const std::string& part) {
+  std::vector<std::string> out;
+  for (const LogLine& l : Log::Lines())
+    if (l.level == LogLevel::Error && l.text.find(part) != std::string::npos) out.push_back(l.text);
+  return out;
+}
+
+inline bool IsFinite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Folds the exact bits of a pose into a running hash, so two runs compare bit for bit.
+inline void HashPose(std::uint64_t& hash, const Transform& t) {
+  const Vec3 p = t.position();
+  const Quat q = t.rotation();
+  const float values[] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
+  for (float f : values) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    hash = (hash ^ bits) * 1099511628211ull;
+  }
 }
 
 }  // namespace sp::test
