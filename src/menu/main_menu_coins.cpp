@@ -1,6 +1,7 @@
 // Rewarded coins and the coin displays.
 #include "menu/main_menu_controller.h"
 #include "platform/engine/log.h"
+#include "platform/tween/panel_tween.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
 #include "state/progress_store.h"
@@ -49,6 +50,10 @@ void MainMenuController::adclose() {
 
 Routine MainMenuController::addelay() {
   co_await Wait(0.7);
+  // The player may have opened the coins offer again during the wait: an open panel stays up.
+  if (GameObject* anim = addanim.get())
+    if (auto* tween = anim->GetComponent<PanelTween>(); tween != nullptr && tween->isOpen())
+      co_return;
   SetActive(addpanel, false);
 }
 

@@ -118,6 +118,18 @@ TEST_F(CoinsTest, RewardPanelOpensAndClosesAfterItsAnimation) {
   EXPECT_FALSE(Shown(c.addpanel));
 }
 
+TEST_F(CoinsTest, RewardPanelOpenedAgainDuringTheCloseDelayStaysUp) {
+  OpenMenu();
+  MainMenuController& c = mc();
+  c.adopen();
+  c.adclose();
+  Seconds(0.3);
+  c.adopen();
+  Seconds(0.6);  // past the first close's delay
+  EXPECT_TRUE(Shown(c.addpanel));
+  EXPECT_TRUE(c.addanim->GetComponent<PanelTween>()->isOpen());
+}
+
 TEST_F(CoinsTest, TheCollectControlPaysOncePerVideoOffered) {
   AdNetwork& net = StartAdService();
   OpenMenu();
