@@ -11,12 +11,9 @@ namespace {
 
 constexpr float kMaxOrbitPitch = 60;  // degrees above the chase line
 constexpr float kMinOrbitPitch = -10;
-
-VehicleController* SpawnedPlayerCar() {
-  for (VehicleController* vc : Engine::Current().FindObjectsOfType<VehicleController>())
-    if (vc->gameObject().tag == "Player" && vc->gameObject().activeInHierarchy()) return vc;
-  return nullptr;
-}
+// A car that moved further than this in one frame was put somewhere (a revive), not driven.
+constexpr float kJumpDistance = 15;
+constexpr float kLookHeight = 1.0f;  // the camera aims this far above the car's origin
 
 }  // namespace
 
@@ -26,38 +23,54 @@ void VehicleCamera::Orbit(float yawDegrees, float pitchDegrees) {
   orbitPitch_ = std::clamp(orbitPitch_ + pitchDegrees, kMinOrbitPitch, kMaxOrbitPitch);
 }
 
-void VehicleCamera::Update() { LateUpdateCamera(); }
+VehicleController* VehicleCamera::FindTarget() {
+  if (VehicleController* bound = followTarget.get()) return bound;
+  // Nothing bound us to a car: follow the one the level spawned, as soon as there is one. The
+  // scene is searched only while no live car has been picked up.
+  VehicleController* car = pickedUp_.get();
+  if (car != nullptr && car->gameObject().activeInHierarchy()) return car;
+  pickedUp_ = nullptr;
+  for (VehicleController* vc : gameObject().engine().FindObjectsOfType<VehicleController>())
+    if (vc->gameObject().tag == kPlayerTag) {
+      pickedUp_ = vc;
+      return vc;
+    }
+  return nullptr;
+}
 
-void VehicleCamera::LateUpdateCamera() {
-  VehicleController* target = followTarget.get();
-  if (target == nullptr) {
-    // Nothing bound us to a car: follow the one the level spawned, as soon as there is one.
-    target = SpawnedPlayerCar();
-    if (target == nullptr) return;
-  }
+void VehicleCamera::Update() {
+  VehicleController* target = FindTarget();
+  if (target == nullptr) return;
   const Transform& car = target->gameObject().transform();
-  const bool reset = target != lastTarget_;
+  const Vec3 carPosition = car.position();
+  const bool reset = resetPending_ || target != lastTarget_.get() ||
+                     (carPosition - lastCarPosition_).Magnitude() > kJumpDistance;
   if (reset && !keepOrbitOnReset) orbitYaw_ = orbitPitch_ = 0;
+  resetPending_ = false;
   lastTarget_ = target;
+  lastCarPosition_ = carPosition;
 
   // Chase from behind along the car's heading, flattened so a car on a ramp does not tip the view.
   Vec3 back = car.forward() * -1.0f;
   back.y = 0;
   if (back.Magnitude() < 1e-4f) back = {0, 0, -1};
   back = back.Normalized();
-  const Quat orbit = Quat::Euler(orbitPitch_, orbitYaw_, 0);
-  const Vec3 offset = orbit.Rotate(back * distance) + Vec3{0, height, 0};
-  const Vec3 wanted = car.position() + offset;
+  // Yaw turns around the car; pitch lifts the camera over it (positive is higher).
+  const Vec3 up{0, 1, 0};
+  const Vec3 dir = Quat::AngleAxis(orbitYaw_, up).Rotate(back);
+  const Vec3 lifted = Quat::AngleAxis(orbitPitch_, dir.Cross(up)).Rotate(dir);
+  const Vec3 offset = lifted * distance + up * height;
+  const Vec3 wanted = carPosition + offset;
 
   Transform& self = gameObject().transform();
   Vec3 at = wanted;
   if (!reset) {
     const float dt = static_cast<float>(Time::unscaledDeltaTime());
-    const float k = 1 - std::exp(-smoothing * dt);
+    const float k = 1 - std::exp(-std::max(smoothing, 0.0f) * dt);
     at = self.position() + (wanted - self.position()) * k;
   }
   self.SetPosition(at);
-  self.LookAt(car.position() + Vec3{0, 1.0f, 0});
+  self.LookAt(carPosition + Vec3{0, kLookHeight, 0});
 }
 
 void VehicleCamera::Inspect(FieldVisitor& v) {

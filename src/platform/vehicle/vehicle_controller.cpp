@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
@@ -14,6 +16,8 @@ namespace sp {
 namespace {
 
 constexpr float kGravity = 9.81f;
+
+bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // Suspension, per unit of chassis mass (Bullet's convention): about 8 cm of sag at rest.
 constexpr float kSuspensionStiffness = 30.0f;
 constexpr float kSuspensionRest = 0.3f;       // m
@@ -75,6 +79,10 @@ struct VehicleController::Impl final : BodyAttachment {
     world = nullptr;
   }
 
+  // What is wrong with the car's data, or empty when it can be driven.
+  [[nodiscard]] std::string DataError() const;
+  // Writes `error` once, and again only when it changes.
+  void Report(const std::string& error);
   bool Ensure();
   void Drive(float dt);
   void PlaceVisuals();
@@ -88,26 +96,52 @@ struct VehicleController::Impl final : BodyAttachment {
   PhysicsWorld::Impl* world = nullptr;
   std::vector<Visual> visuals;
   float steer = 0;
-  bool reportedNoWheels = false;
-  bool reportedNoBody = false;
+  std::string reported;  // the last data error written
 };
 
-bool VehicleController::Impl::Ensure() {
-  if (owner.wheels.empty()) {
-    if (!reportedNoWheels)
-      Log::Error("vehicle", owner.gameObject().Path() +
-                                ": VehicleController has no wheels; the car is not driven");
-    reportedNoWheels = true;
-    Detach();
-    return false;
+std::string VehicleController::Impl::DataError() const {
+  if (owner.wheels.empty()) return "has no wheels";
+  for (std::size_t i = 0; i < owner.wheels.size(); ++i) {
+    const WheelSpec& w = owner.wheels[i];
+    if (!(w.radius > 0) || !std::isfinite(w.radius))
+      return "wheel " + std::to_string(i) + " has radius " + FormatNumber(w.radius) +
+             " (must be above zero)";
+    if (!IsFinite(w.localPosition))
+      return "wheel " + std::to_string(i) + " has a position that is not a number";
   }
+  const VehicleHandling& h = owner.handling;
+  if (!(h.mass > 0) || !std::isfinite(h.mass))
+    return "handling mass must be above zero (got " + FormatNumber(h.mass) + ")";
+  if (!(h.grip > 0) || !std::isfinite(h.grip))
+    return "handling grip must be above zero (got " + FormatNumber(h.grip) + ")";
+  const std::pair<const char*, float> others[] = {{"engineForce", h.engineForce},
+                                                  {"topSpeed", h.topSpeed},
+                                                  {"reverseTopSpeed", h.reverseTopSpeed},
+                                                  {"brakeForce", h.brakeForce},
+                                                  {"handbrakeForce", h.handbrakeForce},
+                                                  {"maxSteerAngle", h.maxSteerAngle},
+                                                  {"steerSpeed", h.steerSpeed}};
+  for (const auto& [name, value] : others)
+    if (!(value >= 0) || !std::isfinite(value))
+      return std::string("handling ") + name + " must be zero or above (got " +
+             FormatNumber(value) + ")";
+  return {};
+}
+
+void VehicleController::Impl::Report(const std::string& error) {
+  if (error == reported) return;
+  reported = error;
+  if (!error.empty())
+    Log::Error("vehicle", owner.gameObject().Path() + ": VehicleController " + error +
+                              "; the car is not driven");
+}
+
+bool VehicleController::Impl::Ensure() {
+  const std::string error = DataError();
+  Report(error);
   Rigidbody* body = owner.gameObject().GetComponent<Rigidbody>();
-  if (body == nullptr || !body->isActiveAndEnabled()) {
-    if (!reportedNoBody)
-      Log::Error("vehicle", owner.gameObject().Path() +
-                                ": VehicleController needs an enabled Rigidbody on the same "
-                                "object; the car is not driven");
-    reportedNoBody = true;
+  // A car without a live body is on show (the showroom), not driven: nothing to do.
+  if (!error.empty() || body == nullptr || !body->isActiveAndEnabled()) {
     Detach();
     return false;
   }
@@ -140,7 +174,7 @@ bool VehicleController::Impl::Ensure() {
   // The wheel centres sit where authored when the car rests on its springs.
   const float sag = kGravity / (4.0f * kSuspensionStiffness);
   for (const WheelSpec& spec : owner.wheels) {
-    const float radius = spec.radius > 0.01f ? spec.radius : 0.35f;
+    const float radius = spec.radius;
     Vec3 hard = spec.localPosition - com + Vec3{0, kSuspensionRest - sag, 0};
     btWheelInfo& wi = vehicle->addWheel(ToBt(hard), btVector3(0, -1, 0), btVector3(-1, 0, 0),
                                         kSuspensionRest, radius, tuning, spec.front);
@@ -229,10 +263,13 @@ VehicleController::~VehicleController() = default;
 void VehicleController::Awake() {
   // A car rides best with its centre of mass low: unless the author placed it, it goes to the
   // axle height (or stays at the origin when that is already lower).
+  // Bad data is reported as the car comes alive (a template spawned), not at its first step.
+  const std::string error = impl_->DataError();
+  impl_->Report(error);
   Rigidbody* body = gameObject().GetComponent<Rigidbody>();
-  if (body == nullptr) return;
-  if (handling.mass > 0) body->mass = handling.mass;
-  if (wheels.empty() || !(body->centerOfMass == Vec3{})) return;
+  if (!error.empty() || body == nullptr) return;
+  body->mass = handling.mass;
+  if (!(body->centerOfMass == Vec3{})) return;
   float axle = 0, z = 0;
   for (const WheelSpec& w : wheels) {
     axle += w.localPosition.y;
@@ -247,8 +284,10 @@ void VehicleController::OnEnable() {}
 void VehicleController::OnDisable() { impl_->Detach(); }
 
 void VehicleController::FixedUpdate() {
+  // The handling's mass rules the body (a car's data may be changed while it runs).
   if (Rigidbody* body = gameObject().GetComponent<Rigidbody>();
-      body != nullptr && handling.mass > 0 && body->mass != handling.mass)
+      body != nullptr && handling.mass > 0 && std::isfinite(handling.mass) &&
+      body->mass != handling.mass)
     body->mass = handling.mass;
   if (!impl_->Ensure()) return;
   impl_->Drive(static_cast<float>(Time::fixedDeltaTime()));

@@ -8,6 +8,9 @@
 
 namespace sp {
 
+// The tag of the car the player drives: the touch controls and the chase camera find it by it.
+inline constexpr const char* kPlayerTag = "Player";
+
 // How a car drives; from the car's data, so each car feels different.
 struct VehicleHandling {
   float mass = 1200;            // kg
@@ -39,7 +42,10 @@ struct VehicleInput {
 
 // A raycast car with four wheels on the car's root object (which carries the Rigidbody).
 // controlEnabled false ignores the player's input while the physics runs on (the car coasts);
-// true obeys the input at once.
+// true obeys the input at once. The handling's mass is the body's mass. Without a Rigidbody the
+// car is only on show (the showroom) and nothing is driven. Bad data (no wheels, a wheel of no
+// size, a handling mass of zero or below, a negative force or speed) is one error line naming
+// the car when it comes alive; such a car is not driven and its body is left to plain physics.
 class VehicleController final : public Component {
   SP_COMPONENT(VehicleController)
 

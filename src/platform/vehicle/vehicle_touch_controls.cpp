@@ -43,12 +43,17 @@ void VehicleTouchControls::SetTouchControlMode(int mode) {
 
 void VehicleTouchControls::Update() {
   if (!vehicle) {
-    for (VehicleController* vc : Engine::Current().FindObjectsOfType<VehicleController>())
-      if (vc->gameObject().tag == "Player" && vc->gameObject().activeInHierarchy()) {
+    for (VehicleController* vc : gameObject().engine().FindObjectsOfType<VehicleController>())
+      if (vc->gameObject().tag == kPlayerTag) {
         vehicle = vc;
         break;
       }
     if (!vehicle) return;
+  }
+  // A new car gets the current reading even if it equals what the last car was given.
+  if (vehicle.get() != lastVehicle_) {
+    lastVehicle_ = vehicle.get();
+    written_ = false;
   }
   const DeviceInput& device = DeviceInput::Get();
   VehicleInput in;
@@ -61,23 +66,41 @@ void VehicleTouchControls::Update() {
   in.brake = std::max(Held(brakePedal) ? 1.0f : 0.0f, std::clamp(device.brake, 0.0f, 1.0f));
   in.handbrake = Held(handbrakePedal) || device.handbrake;
 
+  // The mode's own control steers while the HUD shows it. When the HUD shows a different
+  // on-screen steering control instead (the player picked buttons while the mode is the wheel,
+  // or the HUD has no joystick), that one steers: a car whose visible controls do nothing cannot
+  // be played. Hidden controls never give input.
+  const bool buttonsShown = Shown(leftButton) || Shown(rightButton);
+  const float buttonSteer = (Held(rightButton) ? 1.0f : 0.0f) - (Held(leftButton) ? 1.0f : 0.0f);
+  const DragControl* wheel = Shown(steeringWheel);
+  const DragControl* stick = Shown(joystick);
   float steer = 0;
   switch (mode_) {
     case Buttons:
-      steer = (Held(rightButton) ? 1.0f : 0.0f) - (Held(leftButton) ? 1.0f : 0.0f);
+      if (buttonsShown)
+        steer = buttonSteer;
+      else if (wheel != nullptr)
+        steer = wheel->value.x;
       break;
     case Tilt:
       steer = device.tilt;
       break;
     case SteeringWheel:
-      if (const DragControl* wheel = Shown(steeringWheel)) steer = wheel->value.x;
+      if (wheel != nullptr)
+        steer = wheel->value.x;
+      else
+        steer = buttonSteer;
       break;
     case Joystick:
-      if (const DragControl* stick = Shown(joystick)) {
+      if (stick != nullptr) {
         steer = stick->value.x;
         // Pushing the stick forward drives, pulling it back brakes.
         if (stick->value.y > 0) in.throttle = std::max(in.throttle, stick->value.y);
         if (stick->value.y < 0) in.brake = std::max(in.brake, -stick->value.y);
+      } else if (wheel != nullptr) {
+        steer = wheel->value.x;
+      } else {
+        steer = buttonSteer;
       }
       break;
     default:

@@ -19,7 +19,9 @@ struct DeviceInput {
 
 // The HUD's on-screen driving controls. Reads the pedals, the steering wheel, the left/right
 // buttons and the joystick by their press state (a hidden control gives no input) and drives the
-// "Player" car's VehicleController, which it finds by itself.
+// "Player" car's VehicleController, which it finds by itself. The reading is written to the car
+// only when it changes, so another driver of the car (the autopilot) keeps it while nobody
+// touches the controls.
 class VehicleTouchControls final : public Component {
   SP_COMPONENT(VehicleTouchControls)
 
@@ -41,6 +43,7 @@ class VehicleTouchControls final : public Component {
  private:
   int mode_ = SteeringWheel;
   VehicleInput last_;
+  const VehicleController* lastVehicle_ = nullptr;
   bool written_ = false;
 };
 

@@ -1,0 +1,256 @@
+#include "platform/vehicle/vehicle_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/cars.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_fixture.h"
+
+namespace sp {
+namespace {
+
+class VehicleControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Log::Clear();
+    test::AddGround(engine);
+  }
+  void Run(double seconds) { test::RunSeconds(engine, seconds); }
+  Vec3 Position() const { return car.root->transform().position(); }
+  float Speed() const { return car.controller->speed(); }
+  VehicleInput& Input() { return car.controller->input; }
+  // Full throttle until the car goes `speed` m/s forward.
+  void DriveUpTo(float speed) {
+    Input() = {};
+    Input().throttle = 1;
+    for (int i = 0; i < 60 * 20 && Speed() < speed; ++i) Run(1.0 / 60);
+    ASSERT_GE(Speed(), speed);
+  }
+
+  Engine engine;
+  test::CarParts car = test::SpawnCar(engine);
+};
+
+TEST_F(VehicleControllerTest, ThrottleDrivesTheCarForwardOnItsWheels) {
+  Run(0.5);
+  EXPECT_TRUE(car.controller->IsGrounded());
+  EXPECT_NEAR(Speed(), 0.0f, 0.01f) << "a parked car stays put";
+  Input().throttle = 1;
+  Run(2.0);
+  EXPECT_GT(Speed(), 6.0f);
+  EXPECT_GT(Position().z, 5.0f);
+  EXPECT_NEAR(Position().x, 0.0f, 0.05f);
+  EXPECT_GT(car.root->transform().up().y, 0.99f);
+  Run(6.0);  // a long way down the 200 m of ground ahead
+  EXPECT_NEAR(Speed(), car.controller->handling.topSpeed, 0.5f) << "held at its top speed";
+  EXPECT_TRUE(test::ErrorsContaining("").empty());
+}
+
+TEST_F(VehicleControllerTest, BrakeStopsTheCarSoonerThanRolling) {
+  DriveUpTo(12);
+  const float startZ = Position().z;
+  Input() = {};
+  Input().brake = 1;
+  Run(3.0);
+  EXPECT_NEAR(Speed(), 0.0f, 0.05f);
+  const float brakingDistance = Position().z - startZ;
+  // 12 m/s against the handling's brake force: about 9.6 m; rolling on would take far more.
+  EXPECT_LT(brakingDistance, 14.0f);
+  EXPECT_GT(brakingDistance, 5.0f);
+  Run(1.0);
+  EXPECT_NEAR(Position().z - startZ, brakingDistance, 0.05f) << "and it stays stopped";
+}
+
+TEST_F(VehicleControllerTest, SteeringTurnsTheCarTowardTheSideAsked) {
+  struct Case {
+    float steer;
+    float side;  // sign of the sideways move
+  };
+  for (Case c : {Case{1, 1}, Case{-1, -1}}) {
+    SCOPED_TRACE(c.steer);
+    car.root->transform().SetPositionAndRotation({0, 0.4f, 0}, {});
+    car.body->SetVelocity({});
+    car.body->SetAngularVelocity({});
+    Input() = {};
+    Run(0.5);
+    DriveUpTo(6);
+    Input().steer = c.steer;
+    Run(1.5);
+    EXPECT_GT(Position().x * c.side, 1.0f);
+    EXPECT_GT(car.root->transform().forward().x * c.side, 0.3f) << "the nose turned that way";
+    EXPECT_NEAR(car.controller->currentSteer(), c.steer, 1e-4f);
+  }
+}
+
+TEST_F(VehicleControllerTest, ReverseGearDrivesBackwardUpToItsOwnTopSpeed) {
+  Input().reverse = true;
+  Input().throttle = 1;
+  Run(1.5);
+  EXPECT_LT(Speed(), -3.0f);
+  EXPECT_LT(Position().z, -2.0f);
+  Run(8.0);
+  EXPECT_GE(Speed(), -(car.controller->handling.reverseTopSpeed + 0.5f));
+}
+
+TEST_F(VehicleControllerTest, WithControlOffTheCarCoastsAndObeysAgainAtOnce) {
+  DriveUpTo(10);
+  car.controller->controlEnabled = false;  // the pedal stays down
+  Run(0.05);
+  const float before = Speed();
+  Run(1.0);
+  EXPECT_LT(Speed(), before) << "no more power";
+  EXPECT_GT(Speed(), before - 1.0f) << "rolling on, not braking";
+  Input().brake = 1;
+  Input().steer = 1;
+  Run(0.5);
+  EXPECT_GT(Speed(), before - 1.5f) << "the brake is ignored too";
+  EXPECT_EQ(car.controller->currentSteer(), 0.0f);
+
+  car.controller->controlEnabled = true;
+  Input() = {};
+  Input().throttle = 1;
+  const float coasting = Speed();
+  Run(1.0 / 60);
+  Run(1.0 / 60);
+  EXPECT_GT(Speed(), coasting) << "power from the next step on";
+}
+
+TEST_F(VehicleControllerTest, AtTheFinishDragTwoBringsTheCarToRest) {
+  DriveUpTo(20);
+  car.controller->controlEnabled = false;
+  car.body->drag = 2;
+  Run(3.0);
+  EXPECT_LT(Speed(), 0.5f);
+  Run(3.0);
+  EXPECT_LT(std::fabs(Speed()), 0.01f);
+  const Vec3 rest = Position();
+  Run(2.0);
+  EXPECT_LT((Position() - rest).Magnitude(), 0.01f);
+}
+
+TEST_F(VehicleControllerTest, KinematicFreezesTheCarUnderFullThrottle) {
+  DriveUpTo(8);
+  car.body->SetKinematic(true);
+  const Vec3 frozen = Position();
+  Run(1.0);
+  EXPECT_EQ(Position(), frozen);
+  car.body->SetKinematic(false);
+  Run(1.0);
+  EXPECT_GT(Position().z, frozen.z + 1.0f) << "drives on once released";
+  EXPECT_TRUE(test::IsFinite(Position()));
+}
+
+TEST(VehicleControllerHandling, FromTheCarsDataChangesHowItDrives) {
+  Log::SetEcho(false);
+  auto runFor = [](VehicleHandling h) {
+    Engine engine;
+    test::AddGround(engine);
+    auto parts = test::SpawnCar(engine, {0, 0.4f, 0}, {}, h);
+    parts.controller->input.throttle = 1;
+    test::RunSeconds(engine, 6.0);
+    return parts.controller->speed();
+  };
+  VehicleHandling slow;
+  slow.engineForce = 3000;
+  slow.topSpeed = 40;
+  VehicleHandling strong = slow;
+  strong.engineForce = 6000;
+  VehicleHandling heavy = strong;
+  heavy.mass = 2400;
+  VehicleHandling capped = strong;
+  capped.topSpeed = 12;
+  const float slowSpeed = runFor(slow);
+  const float strongSpeed = runFor(strong);
+  EXPECT_GT(strongSpeed, slowSpeed * 1.6f);
+  EXPECT_NEAR(runFor(heavy), slowSpeed, 0.5f) << "twice the force on twice the mass";
+  EXPECT_LT(runFor(capped), 12.5f);
+}
+
+struct BadCar {
+  const char* what;
+  void (*spoil)(VehicleController&);
+  const char* says;
+};
+
+const BadCar kBadCars[] = {
+    {"no wheels", [](VehicleController& vc) { vc.wheels.clear(); }, "has no wheels"},
+    {"wheel of no size", [](VehicleController& vc) { vc.wheels[2].radius = 0; },
+     "wheel 2 has radius 0"},
+    {"negative mass", [](VehicleController& vc) { vc.handling.mass = -1200; },
+     "handling mass must be above zero"},
+    {"negative engine force", [](VehicleController& vc) { vc.handling.engineForce = -5; },
+     "handling engineForce must be zero or above"},
+    {"no grip", [](VehicleController& vc) { vc.handling.grip = 0; },
+     "handling grip must be above zero"},
+};
+
+TEST(VehicleControllerBadData, IsOneErrorNamingTheCarWhenSpawnedAndTheCarIsNotDriven) {
+  Log::SetEcho(false);
+  for (const BadCar& bad : kBadCars) {
+    SCOPED_TRACE(bad.what);
+    Log::Clear();
+    Engine engine;
+    test::AddGround(engine);
+    Prefab prefab;
+    prefab.name = "Wreck";
+    test::CarParts car;
+    prefab.build = [&](GameObject& root) {
+      car = test::BuildCar(root);
+      bad.spoil(*car.controller);
+    };
+    engine.Instantiate(prefab, {0, 0.8f, 0}, {});
+    ASSERT_EQ(test::ErrorsContaining(std::string("/Wreck: VehicleController ") + bad.says).size(),
+              1u)
+        << "at spawn";
+    car.controller->input.throttle = 1;
+    test::RunSeconds(engine, 2.0);
+    const Vec3 at = car.root->transform().position();
+    EXPECT_TRUE(test::IsFinite(at));
+    EXPECT_LT((Vec3{at.x, 0, at.z}).Magnitude(), 0.1f) << "the throttle moves nothing";
+    EXPECT_GT(at.y, -0.2f) << "the body rests on the ground instead";
+    EXPECT_EQ(test::ErrorsContaining("/Wreck").size(), 1u) << "once, not every step";
+  }
+}
+
+TEST(VehicleControllerShowroom, ACarWithoutABodyIsOnShowAndQuiet) {
+  Log::SetEcho(false);
+  Log::Clear();
+  Engine engine;
+  GameObject& shown = engine.Instantiate(ShowroomCarPrefab(0), {0, 0, 0}, {});
+  test::RunSeconds(engine, 1.0);
+  EXPECT_TRUE(test::ErrorsContaining("").empty());
+  EXPECT_EQ(shown.transform().position(), Vec3{});
+}
+
+TEST(VehicleControllerShippedCars, EveryCarDrivesAndTheFasterOnesGoFaster) {
+  Log::SetEcho(false);
+  Log::Clear();
+  float lastTop = 0, lastReached = 0;
+  for (int i = 0; i < static_cast<int>(Cars().size()); ++i) {
+    SCOPED_TRACE(Cars()[static_cast<std::size_t>(i)].name);
+    Engine engine;
+    // A straight road of course-sized platforms, long enough for the fastest car.
+    for (int j = 0; j < 5; ++j)
+      test::AddStaticBox(engine, "Road" + std::to_string(j), {0, -0.5f, 60.0f + 140.0f * j},
+                         {20, 1, 140});
+    GameObject& root = engine.Instantiate(PlayerCarPrefab(i), {0, 0.5f, 0}, {});
+    auto* vc = root.GetComponent<VehicleController>();
+    vc->input.throttle = 1;
+    test::RunSeconds(engine, 20.0);
+    const float reached = vc->speed();
+    EXPECT_GT(reached, vc->handling.topSpeed * 0.9f);
+    EXPECT_GT(root.transform().up().y, 0.99f);
+    if (vc->handling.topSpeed > lastTop + 1) {
+      EXPECT_GT(reached, lastReached);
+    }
+    lastTop = vc->handling.topSpeed;
+    lastReached = reached;
+  }
+  EXPECT_TRUE(test::ErrorsContaining("").empty());
+}
+
+}  // namespace
+}  // namespace sp
