@@ -16,6 +16,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
+#include "platform/vehicle/vehicle_camera.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 
 namespace sp::render {
@@ -110,6 +111,8 @@ void GameWindow::SetBackgrounded(Engine& engine, bool background) {
   backgrounded_ = background;
   if (background) {
     pointer_.Cancel();
+    for (auto& [id, router] : fingers_) router.Cancel();
+    fingers_.clear();
     DeviceInput::Get() = {};
   }
   engine.SetApplicationPaused(background);
@@ -147,6 +150,8 @@ bool GameWindow::PumpEvents(Engine& engine) {
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
             pointer_.Cancel();
+            for (auto& [id, router] : fingers_) router.Cancel();
+            fingers_.clear();
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             dirty_ = true;
@@ -158,7 +163,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           Vec2 p = fit.ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-          engine.QueueInput([this, &engine, p] { Press(engine, p); });
+          engine.QueueInput([this, &engine, p] { Press(engine, pointer_, p); });
         }
         break;
       case SDL_MOUSEMOTION:
@@ -176,15 +181,20 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // One finger drives the pointer; touch positions come as 0..1 of the window.
+        // Each finger is a pointer of its own: one holds the gas while another steers. Touch
+        // positions come as 0..1 of the window.
         Vec2 p = fit.ToReference(e.tfinger.x * static_cast<float>(ww),
                                  e.tfinger.y * static_cast<float>(wh));
+        const std::int64_t id = e.tfinger.fingerId;
         if (e.type == SDL_FINGERDOWN)
-          engine.QueueInput([this, &engine, p] { Press(engine, p); });
+          engine.QueueInput([this, &engine, id, p] { Press(engine, Finger(id), p); });
         else if (e.type == SDL_FINGERMOTION)
-          engine.QueueInput([this, p] { pointer_.Move(p); });
+          engine.QueueInput([this, id, p] { Finger(id).Move(p); });
         else
-          engine.QueueInput([this, &engine, p] { pointer_.Up(engine, p); });
+          engine.QueueInput([this, &engine, id, p] {
+            Finger(id).Up(engine, p);
+            std::erase_if(fingers_, [id](const auto& f) { return f.first == id; });
+          });
         break;
       }
       case SDL_KEYUP:
@@ -246,10 +256,24 @@ bool GameWindow::PumpEvents(Engine& engine) {
   return open;
 }
 
-void GameWindow::Press(Engine& engine, Vec2 point) {
+void GameWindow::Press(Engine& engine, PointerRouter& router, Vec2 point) {
   // The services' pictures lie over the game: a full-screen ad takes every press.
   if (PressServiceOverlay(engine, point)) return;
-  pointer_.Down(engine, point);
+  router.onViewDrag = [this, &engine](float dx, float dy) { OrbitCamera(engine, dx, dy); };
+  router.Down(engine, point);
+}
+
+PointerRouter& GameWindow::Finger(std::int64_t id) {
+  for (auto& [fid, router] : fingers_)
+    if (fid == id) return router;
+  fingers_.emplace_back(id, PointerRouter{});
+  return fingers_.back().second;
+}
+
+void GameWindow::OrbitCamera(Engine& engine, float dx, float dy) {
+  // Dragging the view turns the chase camera around the car, where the course allows it.
+  if (VehicleCamera* camera = engine.FindObjectOfType<VehicleCamera>())
+    camera->Orbit(dx * 0.3f, dy * 0.2f);
 }
 
 void GameWindow::UpdateKeys() {

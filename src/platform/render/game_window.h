@@ -65,14 +65,18 @@ class GameWindow {
   GameWindow() = default;
   void SetBackgrounded(Engine& engine, bool background);
   void UpdateKeys();
-  void Press(Engine& engine, Vec2 point);
+  void Press(Engine& engine, PointerRouter& router, Vec2 point);
+  void OrbitCamera(Engine& engine, float dx, float dy);
 
   void* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<AudioOutput> audio_;
-  PointerRouter pointer_;
-  std::vector<void*> pads_;  // open game controllers
+  PointerRouter& Finger(std::int64_t id);
+
+  PointerRouter pointer_;                                        // the mouse
+  std::vector<std::pair<std::int64_t, PointerRouter>> fingers_;  // one per finger on a touch screen
+  std::vector<void*> pads_;                                      // open game controllers
   Settings settings_;
   bool backgrounded_ = false;
   bool dirty_ = true;  // the window's contents were lost or resized

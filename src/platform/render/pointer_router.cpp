@@ -21,6 +21,8 @@ void PointerRouter::Down(const Engine& engine, Vec2 point) {
   Cancel();
   HitTarget t = HitTest(engine, point);
   start_ = point;
+  last_ = point;
+  viewDrag_ = !t.any();
   if (t.button != nullptr) {
     if (!t.button->interactable) return;
     button_ = t.button;
@@ -37,12 +39,15 @@ void PointerRouter::Down(const Engine& engine, Vec2 point) {
 void PointerRouter::Move(Vec2 point) {
   if (DragControl* d = drag_.get(); d != nullptr && d->isActiveAndEnabled())
     d->value = DragValue(*d, start_, point);
+  if (viewDrag_ && onViewDrag) onViewDrag(point.x - last_.x, point.y - last_.y);
+  last_ = point;
 }
 
 void PointerRouter::Up(const Engine& engine, Vec2 point) {
   Button* button = button_.get();
   Toggle* toggle = toggle_.get();
   DragControl* drag = drag_.get();
+  viewDrag_ = false;
   button_ = nullptr;
   toggle_ = nullptr;
   drag_ = nullptr;
@@ -63,6 +68,7 @@ void PointerRouter::Up(const Engine& engine, Vec2 point) {
 }
 
 void PointerRouter::Cancel() {
+  viewDrag_ = false;
   if (Button* b = button_.get()) b->PointerUp();
   if (DragControl* d = drag_.get()) {
     d->held = false;

@@ -25,11 +25,17 @@ class PointerRouter {
   [[nodiscard]] const Button* heldButton() const { return button_.get(); }
   [[nodiscard]] const DragControl* heldDrag() const { return drag_.get(); }
 
+  // A drag that began where no control is (the view itself) reports each move, in reference
+  // units; the window turns the chase camera with it.
+  std::function<void(float dx, float dy)> onViewDrag;
+
  private:
   Ref<Button> button_;
   Ref<Toggle> toggle_;
   Ref<DragControl> drag_;
   Vec2 start_;
+  Vec2 last_;
+  bool viewDrag_ = false;
 };
 
 // Clicks the topmost shown, interactable button whose object has one of `names`, the earlier

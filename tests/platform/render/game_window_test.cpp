@@ -130,6 +130,30 @@ TEST_F(GameWindowTest, AClickAndTheBackKeyReachTheButtonsAndClosingEndsTheLoop) 
   EXPECT_FALSE(window->PumpEvents(engine));
 }
 
+TEST_F(GameWindowTest, TwoFingersHoldTwoControlsAtOnce) {
+  auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x / 1280;
+    e.tfinger.y = y / 720;
+    Push(e);
+  };
+  finger(SDL_FINGERDOWN, 1, 640, 540);  // on Play
+  finger(SDL_FINGERDOWN, 2, 70, 50);    // on Back
+  Frame();
+  EXPECT_TRUE(play->pressed());
+  EXPECT_TRUE(back->pressed());
+  finger(SDL_FINGERUP, 2, 70, 50);
+  Frame();
+  EXPECT_TRUE(play->pressed()) << "the other finger still holds it";
+  EXPECT_FALSE(back->pressed());
+  finger(SDL_FINGERUP, 1, 640, 540);
+  Frame();
+  EXPECT_FALSE(play->pressed());
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Back", "Play"}));
+}
+
 TEST_F(GameWindowTest, AFrameIsDrawnOnceUntilSomethingChanges) {
   EXPECT_TRUE(window->Draw(engine));
   EXPECT_FALSE(window->Draw(engine));

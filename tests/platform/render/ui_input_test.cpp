@@ -172,6 +172,24 @@ TEST_F(UiTest, ADragFollowsThePointerFromWhereItWasPressedAndSpringsBack) {
   EXPECT_EQ(wheel.value, (Vec2{0, 0}));
 }
 
+TEST_F(UiTest, ADragThatStartsOnTheViewTurnsTheViewAndOneOnAControlDoesNot) {
+  GameObject& canvas = Canvas("Canvas");
+  MakeButton(canvas, "Gas", {1000, 500, 100, 200});
+  PointerRouter pointer;
+  std::vector<Vec2> turns;
+  pointer.onViewDrag = [&](float dx, float dy) { turns.push_back({dx, dy}); };
+  pointer.Down(engine, {500, 300});
+  pointer.Move({510, 295});
+  pointer.Move({530, 295});
+  pointer.Up(engine, {530, 295});
+  EXPECT_EQ(turns, (std::vector<Vec2>{{10, -5}, {20, 0}}));
+  pointer.Move({600, 300});  // no longer held
+  pointer.Down(engine, {1050, 600});
+  pointer.Move({900, 600});
+  pointer.Up(engine, {900, 600});
+  EXPECT_EQ(turns.size(), 2u);
+}
+
 TEST_F(UiTest, AKeyPressesTheTopmostShownButtonOfItsList) {
   const std::vector<std::string> back = {"Close", "Back", "Pause"};
   GameObject& hud = Canvas("Hud");
