@@ -50,10 +50,14 @@ void PanelTween::Initialise() {
   Apply();
 }
 
+GameObject& PanelTween::Target() const {
+  GameObject* target = root.get();
+  return target != nullptr ? *target : gameObject();
+}
+
 void PanelTween::Toggle() {
   Initialise();
-  GameObject* target = root ? root.get() : &gameObject();
-  target->SetActive(true);
+  Target().SetActive(true);
   from_ = progress_;
   to_ = open_ ? 0.0f : 1.0f;
   open_ = !open_;
@@ -86,13 +90,13 @@ void PanelTween::Update() {
 }
 
 void PanelTween::FinishClose() {
-  GameObject* target = root ? root.get() : &gameObject();
+  GameObject& target = Target();
   switch (endOfClose) {
     case EndOfClose::Deactivate:
-      target->SetActive(false);
+      target.SetActive(false);
       break;
     case EndOfClose::Destroy:
-      Engine::Current().Destroy(target);
+      gameObject().engine().Destroy(&target);
       break;
     case EndOfClose::Nothing:
       break;
@@ -100,8 +104,7 @@ void PanelTween::FinishClose() {
 }
 
 void PanelTween::Apply() {
-  GameObject* target = root ? root.get() : &gameObject();
-  auto* widget = target->GetComponent<Widget>();
+  auto* widget = Target().GetComponent<Widget>();
   if (widget == nullptr) return;
   const float p = progress_;
   widget->animOffset = {Lerp(closedOffset.x, 0, p), Lerp(closedOffset.y, 0, p)};
@@ -112,10 +115,13 @@ void PanelTween::Apply() {
 void PanelTween::Inspect(FieldVisitor& v) {
   SP_FIELD(v, root);
   SP_FIELD(v, startOpen);
+  SP_FIELD(v, closedOffset);
   SP_FIELD(v, closedScale);
   SP_FIELD(v, closedAlpha);
   SP_FIELD(v, duration);
+  SP_FIELD(v, ease);
   SP_FIELD(v, unscaledTime);
+  SP_FIELD(v, endOfClose);
   v.Field("open", open_);
   v.Field("animating", animating_);
   v.Field("progress", progress_);

@@ -40,6 +40,8 @@ class PanelTween final : public Component {
   static float Evaluate(Ease ease, float t);
 
  private:
+  // The panel's root, or this object when none is set (or it is gone).
+  [[nodiscard]] GameObject& Target() const;
   void Initialise();
   void Apply();
   void FinishClose();
