@@ -24,20 +24,24 @@ mkdir -p "$out"
 scripts="$(mktemp -d)"
 trap 'rm -rf "$scripts"' EXIT
 
-# name | start scene | script lines (separated by ;) | frames after the script
+# name | start scene | script lines (separated by ;) or @file of tests/platform/render/screens |
+# frames after the script
 screens=(
   "splash|0||30"
   "daily_rewards|1|wait 3|1"
-  "main_menu|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2|1"
+  "main_menu|1|@main_menu|1"
+  "showroom|1|@showroom|1"
   "menu_settings|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2;tap #SettingsButton;wait 1|1"
   "course|2|wait 1;key gas down;wait 2|1"
-  "pause|2|wait 2;call UIController.PauseButton;wait 1|1"
-  "level_complete|2|wait 1;autopilot on;wait 14|1"
+  "pause|2|@pause|1"
+  "level_complete|2|@level_complete|1"
 )
 for entry in "${screens[@]}"; do
   IFS='|' read -r name scene lines frames <<<"$entry"
   args=(--screenshot "$out/$name.png" --scene "$scene" --frames "$frames")
-  if [ -n "$lines" ]; then
+  if [ "${lines:0:1}" = "@" ]; then
+    args+=(--script "tests/platform/render/screens/${lines:1}.sim")
+  elif [ -n "$lines" ]; then
     tr ';' '\n' <<<"$lines" >"$scripts/$name.sim"
     args+=(--script "$scripts/$name.sim")
   fi

@@ -93,6 +93,11 @@ void ExpectDrawn(const Picture& p) {
   EXPECT_GT(colours.size(), 20u);
 }
 
+std::string Screen(const std::string& name) {
+  return std::string(" --script ") + STUNTPARK_RENDER_TESTS_DIR + "/screens/" + name + ".sim";
+}
+
+bool Golden(std::array<int, 3> c) { return c[0] > 200 && c[1] > 140 && c[2] < 110; }
 bool Greenish(std::array<int, 3> c) { return c[1] > 120 && c[1] > c[0] + 40 && c[1] > c[2] + 40; }
 bool Reddish(std::array<int, 3> c) { return c[0] > 150 && c[0] > c[1] + 60 && c[0] > c[2] + 60; }
 bool Light(std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; }
@@ -115,6 +120,37 @@ TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
   EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
   EXPECT_TRUE(Greenish(p.At(1195, 520))) << "the gas pedal, bottom right";
   EXPECT_TRUE(Reddish(p.At(1060, 560))) << "the brake pedal beside it";
+}
+
+TEST_F(WindowPictures, TheMainMenuShowsItsPlayButtonOverTheShowroom) {
+  Picture p = Take("main_menu", "--scene 1" + Screen("main_menu"));
+  ExpectDrawn(p);
+  EXPECT_TRUE(Greenish(p.At(560, 530))) << "PLAY, below the middle";
+  int golden = 0;
+  for (int x = 40; x < 550; x += 2) golden += Golden(p.At(x, 72)) ? 1 : 0;
+  EXPECT_GT(golden, 30) << "the title's letters, top left";
+}
+
+TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
+  Picture p = Take("showroom", "--scene 1" + Screen("showroom"));
+  ExpectDrawn(p);
+  // The first car's top speed bar is filled to 0.15: golden at its start, grey further on.
+  EXPECT_TRUE(Golden(p.At(1080, 144)));
+  EXPECT_FALSE(Golden(p.At(1200, 144)));
+}
+
+TEST_F(WindowPictures, ThePausePanelOffersToResume) {
+  Picture p = Take("pause", "--scene 2" + Screen("pause"));
+  ExpectDrawn(p);
+  EXPECT_TRUE(Greenish(p.At(560, 275))) << "RESUME";
+  EXPECT_TRUE(Dark(p.At(640, 560))) << "the panel behind the buttons";
+}
+
+TEST_F(WindowPictures, TheCompletionPanelShowsTheStarsEarned) {
+  Picture p = Take("level_complete", "--scene 2" + Screen("level_complete"));
+  ExpectDrawn(p);
+  EXPECT_TRUE(Golden(p.At(525, 245))) << "the first star";
+  EXPECT_TRUE(Greenish(p.At(580, 466))) << "NEXT";
 }
 
 TEST_F(WindowPictures, WithNoDisplayTheGameSaysHowToPlayHeadlessAndStops) {
