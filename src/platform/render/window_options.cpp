@@ -1,6 +1,8 @@
 #include "platform/render/window_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace sp::render {
 namespace {
@@ -28,6 +30,7 @@ const char* WindowUsage() {
          "  --screenshot FILE   run, write the picture to FILE (.png or .bmp) and exit; time\n"
          "                      advances 1/60 s a frame so the picture is the same every run\n"
          "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
+         "  --after S           the same in seconds of play (60 frames a second)\n"
          "  --script FILE       run the headless runner's commands from FILE before the picture\n"
          "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, F11 full screen\n"
          "gamepad: right trigger drive, left trigger brake, left stick steer, A handbrake,\n"
@@ -38,6 +41,7 @@ const char* WindowUsage() {
 ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   ParsedWindowOptions r;
   WindowOptions& o = r.options;
+  bool afterGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -67,10 +71,28 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
       if (!value(o.dataDir)) return r;
     } else if (a == "--frames") {
       if (!value(v)) return r;
+      if (afterGiven) {
+        r.error = "give --frames or --after, not both";
+        return r;
+      }
       if (!ParseInt(v, 1, 1'000'000, o.frames)) {
         r.error = "--frames needs a whole number from 1 to 1000000, not '" + v + "'";
         return r;
       }
+    } else if (a == "--after") {
+      if (!value(v)) return r;
+      double seconds = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) || seconds > 10000) {
+        r.error = "--after needs seconds above 0 and up to 10000, not '" + v + "'";
+        return r;
+      }
+      if (o.frames > 0) {
+        r.error = "give --frames or --after, not both";
+        return r;
+      }
+      o.frames = std::max(1, static_cast<int>(std::lround(seconds * 60)));
+      afterGiven = true;
     } else if (a == "--scene") {
       if (!value(v)) return r;
       if (!ParseInt(v, 0, 1000, o.scene)) {
@@ -91,7 +113,8 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.frames > 0 && !o.screenshot()) {
-    r.error = "--frames only counts towards a --screenshot";
+    r.error = afterGiven ? "--after only counts towards a --screenshot"
+                         : "--frames only counts towards a --screenshot";
     return r;
   }
   if (!o.scriptPath.empty() && !o.screenshot()) {

@@ -18,6 +18,10 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   EXPECT_EQ(p.options.scene, 1);
   EXPECT_EQ(p.options.frames, WindowOptions::kDefaultScreenshotFrames);
 
+  p = ParseWindowOptions({"--screenshot", "a.png", "--after", "2.5"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.frames, 150);
+
   p = ParseWindowOptions({"--screenshot", "a.bmp", "--script", "s.sim"});
   EXPECT_EQ(p.options.frames, 1) << "after a script the picture shows where it ended";
 
@@ -50,6 +54,15 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--size", "100x100"}, "--size needs WIDTHxHEIGHT of at least 320x200, not '100x100'"},
       {{"--size", "wide"}, "--size needs WIDTHxHEIGHT of at least 320x200, not 'wide'"},
       {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+      {{"--screenshot", "a.png", "--after", "0"},
+       "--after needs seconds above 0 and up to 10000, not '0'"},
+      {{"--screenshot", "a.png", "--after", "soon"},
+       "--after needs seconds above 0 and up to 10000, not 'soon'"},
+      {{"--screenshot", "a.png", "--frames", "3", "--after", "1"},
+       "give --frames or --after, not both"},
+      {{"--screenshot", "a.png", "--after", "1", "--frames", "3"},
+       "give --frames or --after, not both"},
+      {{"--after", "1"}, "--after only counts towards a --screenshot"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseWindowOptions(c.args).error, c.expected);
 }
