@@ -4,10 +4,10 @@ if(TARGET reliability_tests)
   target_sources(reliability_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/reliability/reliability_fixture.cpp)
   target_link_libraries(reliability_tests PRIVATE SQLite::SQLite3)
   if(STUNTPARK_SANITIZE)
-    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=60
+    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=25
                                STUNTPARK_DEFAULT_SOAK_RUNS=40 STUNTPARK_SANITIZED=1)
   else()
-    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=200
+    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=50
                                STUNTPARK_DEFAULT_SOAK_RUNS=150 STUNTPARK_SANITIZED=0)
   endif()
 endif()

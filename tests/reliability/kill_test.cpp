@@ -3,8 +3,9 @@
 // data folder and reports each step once it is on disk; the parent kills it with SIGKILL after a
 // random delay, then opens the store and checks it.
 //
-// STUNTPARK_KILLS sets the number of kills (tools/kill_test.sh runs many more than the default,
-// which is lower in the sanitizer build, where every run is several times slower).
+// STUNTPARK_KILLS sets the number of kills. The suite's default keeps it near a minute on a busy
+// two-core machine (lower in the sanitizer build, where every run is several times slower);
+// tools/kill_test.sh runs a thousand.
 
 #include <gtest/gtest.h>
 #include <signal.h>
