@@ -11,7 +11,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then have_display=1; fi
 targets=(stuntpark-sim)
 if [ -n "$have_display" ]; then targets+=(stuntpark); fi
 cmake --build --preset default -j "$(nproc)" --target "${targets[@]}"
-headless="build/default/stuntpark-sim --script tests/journeys/typical_play.sim (or --help)"
+headless="build/default/stuntpark-sim --ad-cap 0 --script tests/journeys/typical_play.sim (or --help)"
 if [ -z "$have_display" ]; then
   echo "stuntpark: no display (DISPLAY and WAYLAND_DISPLAY are not set); play headless instead: $headless"
   exit 0
