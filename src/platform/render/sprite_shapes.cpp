@@ -110,11 +110,12 @@ void Tick(Painter& p, float x, float y, float s, Color shade) {
   p.Line({x + s * 0.36f, y + s * 0.82f}, {x + s * 0.9f, y + s * 0.2f}, s * 0.18f, shade);
 }
 
-void ButtonFace(Painter& p, float w, float h) {
+void ButtonFace(Painter& p, float w, float h, Color face) {
   const float r = std::min(14.0f, std::min(w, h) * 0.3f);
   p.RoundBox(0, 3, w, h - 3, r, kShadow);
-  p.RoundBox(0, 0, w, h - 3, r, kWhite);
-  p.RoundBox(3, 3, w - 6, (h - 3) * 0.45f, r * 0.8f, {1.12f, 1.12f, 1.12f, 1});
+  p.RoundBox(0, 0, w, h - 3, r, face);
+  p.RoundBox(3, 3, w - 6, (h - 3) * 0.45f, r * 0.8f,
+             {face.r * 1.12f, face.g * 1.12f, face.b * 1.12f, face.a});
 }
 
 int CoinsCount(std::string_view name) {
@@ -149,14 +150,17 @@ std::vector<SpriteVertex> BuildSprite(std::string_view name, float w, float h) {
   const float s = std::min(w, h);
   const Vec2 c{w / 2, h / 2};
 
-  if (name == "button" || name == "control" || name == "select" || name == "gear_drive" ||
-      name == "gear_reverse") {
-    ButtonFace(p, w, h);
+  if (name == "button" || name == "select" || name == "gear_drive" || name == "gear_reverse") {
+    ButtonFace(p, w, h, kWhite);
+  } else if (name == "control") {
+    // A control-scheme button has a face of its own colour; the content's tint picks how strongly
+    // it shows (the chosen scheme opaque, the others faded).
+    ButtonFace(p, w, h, {0.22f, 0.5f, 0.95f, 1});
   } else if (name == "selected") {
-    ButtonFace(p, w, h);
+    ButtonFace(p, w, h, kWhite);
     Tick(p, 8, (h - s * 0.6f) / 2, s * 0.6f, {0.2f, 0.9f, 0.3f, 1});
   } else if (name == "Buy") {
-    ButtonFace(p, w, h);
+    ButtonFace(p, w, h, kWhite);
     Coin(p, {8 + s * 0.28f, h / 2 - 1}, s * 0.26f);
   } else if (name == "toggle") {
     p.RoundBox(0, 0, w, h, std::min(12.0f, s * 0.3f), kWhite);
