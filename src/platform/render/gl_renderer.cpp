@@ -498,6 +498,9 @@ void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {
 void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
   if (img.fillAmount <= 0 || px.w <= 0 || px.h <= 0) return;
   Color tint = Tinted(img.color, alpha);
+  // Coins are gold: a coin picture its author left white (the reward piles) is drawn in gold.
+  if (img.sprite.starts_with("coin") && tint.r > 0.99f && tint.g > 0.99f && tint.b > 0.99f)
+    tint = {1.0f, 0.8f, 0.25f, tint.a};
   const GameObject& o = img.gameObject();
   if (const Button* b = o.GetComponent<Button>(); b != nullptr && b->pressed())
     tint = {tint.r * 0.72f, tint.g * 0.72f, tint.b * 0.72f, tint.a};
