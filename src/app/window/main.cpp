@@ -55,9 +55,9 @@ class LinkOpener {
     else
       sp::Log::Error("window", "could not start xdg-open for " + url);
   }
-  void Reap(bool wait) {
-    std::erase_if(children_,
-                  [wait](pid_t pid) { return ::waitpid(pid, nullptr, wait ? 0 : WNOHANG) != 0; });
+  // Collects the helpers that have finished; one still running (a browser opening) is left.
+  void Reap() {
+    std::erase_if(children_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
   }
 
  private:
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
       else
         ++frameMs.unchanged;
       if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
-      links.Reap(false);
+      links.Reap();
       // Without a display that waits for its refresh, keep to 60 frames a second.
       if (t1 - t0 < kFrame)
         std::this_thread::sleep_for(kFrame - (t1 - t0) - std::chrono::microseconds(300));
@@ -250,6 +250,6 @@ int main(int argc, char** argv) {
   if (o.stats) PrintStats(frameMs, firstFrameMs);
   host.reset();
   window.reset();
-  links.Reap(true);
+  links.Reap();
   return status;
 }
