@@ -99,6 +99,7 @@ struct PhysicsWorld::Impl {
   struct Touch {
     bool trigger = false;
     Ref<Collider> a, b;
+    int missing = 0;  // steps in a row without a contact point, bridged as still touching
   };
   std::map<std::pair<std::uint64_t, std::uint64_t>, Touch> touching;
 

@@ -9,6 +9,8 @@ namespace {
 // A solid pair counts as touching from this separation on (metres); once touching it stays so
 // while Bullet keeps any contact point for it, so resting contacts do not flicker.
 constexpr float kTouchSlop = 0.01f;
+// Steps without a contact point that a touching pair may go through and still be touching.
+constexpr int kBridgedSteps = 2;
 
 // One begin found in this step, before any hook runs.
 struct PendingEvent {
@@ -164,9 +166,13 @@ void PhysicsWorld::Impl::CollectAndDispatchEvents() {
   // A pair that touched and has no contact this step has separated, unless Bullet merely
   // dropped its contact for a step: it does so for a compound's child (each solid of a body)
   // whenever the two bounding boxes stop overlapping, which a car resting against a wall does
-  // now and then. Such a pair stays touching while its shapes are within contact distance.
-  for (auto& [key, t] : touching)
-    if (seen.count(key) == 0 && StillNear(t)) now.emplace(key, t);
+  // now and then. Such a pair stays touching for a step or two while its bounds still meet.
+  for (auto& [key, t] : touching) {
+    if (seen.count(key) != 0 || t.missing >= kBridgedSteps || !StillNear(t)) continue;
+    Touch kept = t;
+    ++kept.missing;
+    now.emplace(key, kept);
+  }
   for (auto& [key, s] : seen) {
     const bool was = touching.count(key) != 0;
     if (!was && !s.begins) continue;
