@@ -19,9 +19,11 @@ struct DeviceInput {
 
 // The HUD's on-screen driving controls. Reads the pedals, the steering wheel, the left/right
 // buttons and the joystick by their press state (a hidden control gives no input) and drives the
-// "Player" car's VehicleController, which it finds by itself. The reading is written to the car
-// only when it changes, so another driver of the car (the autopilot) keeps it while nobody
-// touches the controls.
+// "Player" car's VehicleController, which it finds by itself. The mode's own steering control
+// steers while it is shown; when the HUD shows the other on-screen steering control instead (the
+// player chose buttons in wheel mode, or there is no joystick), that one steers. The reading is
+// written to the car only when it changes, so another driver of the car (the autopilot) keeps it
+// while nobody touches the controls.
 class VehicleTouchControls final : public Component {
   SP_COMPONENT(VehicleTouchControls)
 
