@@ -2,6 +2,7 @@
 // way a player's run goes: the real gameplay scene, the real car, the real course file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -243,6 +244,38 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   EXPECT_GT(r.finishAt, failedAt + 15);
   EXPECT_GT(r.panelAt, kThreeStarSeconds);
   EXPECT_EQ(r.stars, 2);
+}
+
+// At 10 m/s a car that hits course 6's barrel at z = 70 is carried on, out of control, over the
+// finish: the trigger brakes it, and the failure still stands. Revived at the checkpoint, it must
+// drive at full pace again and finish with a completion of its own.
+TEST_F(CourseDrive, ACarThatRolledOverTheFinishAfterAHazardIsRevivedAtFullPace) {
+  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-3.2f, 0, 70}, {-3.2f, 0, 90}};
+  RunResult r;
+  Start(6, 0, r, &pastTheCheckpoint, 10);
+  ASSERT_FALSE(HasFatalFailure());
+  RunToPanel(6, r);
+  ASSERT_TRUE(r.failed) << "no failure; car at " << r.stuckAt;
+  for (int i = 0; i < 8 * 60; ++i) engine().RunFrameSeconds(kFrame);
+  ASSERT_GE(r.finishAt, 0) << "the car stopped short of the finish; car at " << r.stuckAt;
+  EXPECT_TRUE(ui().levelFail->activeSelf()) << "rolling over the finish completes nothing";
+  EXPECT_FALSE(ui().levelComplete->activeSelf());
+  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(6), 0), 0);
+
+  r.finishAt = -1;
+  pilot().route = ShippedCourses().infos[5].route;
+  pilot().routeSpeed = ShippedCourses().infos[5].routeSpeed;
+  ui().Revive();
+  float fastest = 0;
+  auto* vc = car().GetComponent<VehicleController>();
+  for (int i = 0; i < 4 * 60; ++i) {
+    engine().RunFrameSeconds(kFrame);
+    fastest = std::max(fastest, vc->speed());
+  }
+  EXPECT_GT(fastest, 10) << "the revived car is still braked";
+  RunToPanel(6, r);
+  EXPECT_TRUE(r.completed) << "car at " << r.stuckAt;
+  EXPECT_GE(r.finishAt, 0);
 }
 
 // Every checkpoint of every course is a sound place to start again: revived from a standstill at
