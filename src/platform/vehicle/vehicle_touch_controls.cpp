@@ -51,7 +51,7 @@ void VehicleTouchControls::Update() {
     if (!vehicle) return;
   }
   // A new car gets the current reading even if it equals what the last car was given.
-  if (vehicle.get() != lastVehicle_) {
+  if (vehicle.get() != lastVehicle_.get()) {
     lastVehicle_ = vehicle.get();
     written_ = false;
   }

@@ -45,7 +45,7 @@ class VehicleTouchControls final : public Component {
  private:
   int mode_ = SteeringWheel;
   VehicleInput last_;
-  const VehicleController* lastVehicle_ = nullptr;
+  Ref<VehicleController> lastVehicle_;  // a weak link: a new car at a freed address is new
   bool written_ = false;
 };
 
