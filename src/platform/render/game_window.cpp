@@ -135,6 +135,13 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_QUIT:
         open = false;
         break;
+      case SDL_APP_WILLENTERBACKGROUND:  // a phone sending the game away
+        SetBackgrounded(engine, true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        dirty_ = true;
+        SetBackgrounded(engine, false);
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_HIDDEN:
