@@ -113,7 +113,12 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
   long residentAfter50 = 0;
   std::uint64_t frames = 0;
 
+  // Far more frames than the runs can take even when each one runs to the give-up time: past it
+  // the game no longer reaches its levels, and the soak says so rather than running on.
+  const std::uint64_t frameBudget =
+      static_cast<std::uint64_t>(runsWanted) * (kFramesPerRunAtMost + kFramesBeforeNudge) * 2;
   while (runs < runsWanted) {
+    ASSERT_LT(frames, frameBudget) << "only " << runs << " level runs started";
     // A fresh launch: at the start, and whenever the random player found the exit.
     std::string error;
     RunnerOptions options;
@@ -125,7 +130,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
     int framesInScene = 0;
     int lastScene = engine.activeSceneIndex();
     std::uint64_t loads = engine.sceneLoads();
-    while (runs < runsWanted && !engine.quitRequested()) {
+    while (runs < runsWanted && !engine.quitRequested() && frames < frameBudget) {
       player.Act(engine);
       host->RunFrame();
       engine.deviceClock.Advance(1'000'000 / 60);
