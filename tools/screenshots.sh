@@ -31,6 +31,7 @@ screens=(
   "daily_rewards|1|wait 3|1"
   "main_menu|1|@main_menu|1"
   "showroom|1|@showroom|1"
+  "level_select|1|@level_select|1"
   "menu_settings|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2;tap #SettingsButton;wait 1|1"
   "course|2|wait 1;key gas down;wait 2|1"
   "pause|2|@pause|1"

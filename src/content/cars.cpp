@@ -129,6 +129,8 @@ void BuildShape(GameObject& root, const CarData& car, bool withPhysics) {
     GameObject& visual = root.CreateChild(p.name);
     const Vec3 at{p.x, kWheelRadius, p.z};
     visual.transform().SetLocalPosition(at);
+    // A cylinder stands on its own Y axis; a tyre rolls on the car's X axis.
+    visual.transform().SetLocalRotation(Quat::AngleAxis(90, {0, 0, 1}));
     AddRenderer(visual, MeshRenderer::Shape::Cylinder, {kWheelRadius * 2, 0.28f, kWheelRadius * 2},
                 {"tyre", Color::Bytes(25, 25, 28), false});
     WheelSpec w;

@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kHeadlessHint =
-    "stuntpark: play the same game headless instead: stuntpark-sim --script "
+    "stuntpark: play the same game headless instead: stuntpark-sim --ad-cap 0 --script "
     "tests/journeys/typical_play.sim (or stuntpark-sim --help)";
 
 // The buttons that Escape presses, as the back key of a phone does: close the topmost dialog,

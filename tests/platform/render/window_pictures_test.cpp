@@ -139,6 +139,15 @@ TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
   EXPECT_FALSE(Golden(p.At(1200, 144)));
 }
 
+TEST_F(WindowPictures, LevelSelectionShowsTheFirstLevelOpenAndTheRestLocked) {
+  Picture p = Take("level_select", "--scene 1" + Screen("level_select"));
+  ExpectDrawn(p);
+  auto open = p.At(180, 140);
+  EXPECT_GT(open[2], open[0] + 80) << "level 1, top left, is an open blue tile";
+  auto locked = p.At(350, 140);
+  EXPECT_LT(locked[2], locked[0] + 40) << "level 2 beside it is a grey locked tile";
+}
+
 TEST_F(WindowPictures, ThePausePanelOffersToResume) {
   Picture p = Take("pause", "--scene 2" + Screen("pause"));
   ExpectDrawn(p);
