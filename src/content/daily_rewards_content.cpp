@@ -42,10 +42,12 @@ DailyRewardUI& BuildTile(GameObject& parent, std::string name, Rect rect, int da
   tile.reward = reward;
   tile.imageRewardBackground = &ui::Picture(tileObject, "Background", {0, 0, rect.w, rect.h},
                                             "reward_tile", Color::Bytes(255, 255, 255, 144));
-  ui::Label(tileObject, "DayLabel", {0, 6, rect.w, 30}, "Day " + std::to_string(day), 22);
+  // Dark lettering: the tile is white when its day can be claimed and light grey otherwise.
+  ui::Label(tileObject, "DayLabel", {0, 6, rect.w, 30}, "Day " + std::to_string(day), 22,
+            Color::Bytes(28, 34, 58));
   ui::Picture(tileObject, "Picture", {16, 40, rect.w - 32, 70}, reward.sprite);
   ui::Label(tileObject, "Amount", {0, 116, rect.w, 30}, std::to_string(reward.reward), 24,
-            Color::Bytes(255, 214, 64));
+            Color::Bytes(176, 96, 0));
   tile.Select_image = &ui::Picture(tileObject, "Select", {0, 0, rect.w, rect.h}, "tile_select",
                                    Color::Bytes(255, 255, 255, 0));
   if (window != nullptr) {

@@ -108,9 +108,9 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40);
   ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
                  Bind(mc, &MainMenuController::backFromCarSelect), kGrey);
-  ui::MakeButton(room, "#LeftButton", {40, 310, 100, 100}, "<",
+  ui::MakeButton(room, "#LeftButton", {40, 390, 100, 100}, "<",
                  Bind(mc, &MainMenuController::left));
-  ui::MakeButton(room, "#RightButton", {1140, 310, 100, 100}, ">",
+  ui::MakeButton(room, "#RightButton", {1140, 390, 100, 100}, ">",
                  Bind(mc, &MainMenuController::right));
 
   // The equip control shows its state by its picture: "Buy", "select" or "selected".

@@ -543,6 +543,17 @@ void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
     scissor.h = static_cast<int>(std::ceil(px.h)) + 2;
   }
   Queue(vertices, 0, scissor);
+
+  // The showroom's equip control says its state in its picture; the icon sits at the left.
+  const char* caption = img.sprite == "select"     ? "SELECT"
+                        : img.sprite == "selected" ? "SELECTED"
+                        : img.sprite == "Buy"      ? "BUY"
+                                                   : nullptr;
+  if (caption != nullptr) {
+    const float icon = img.sprite == "select" ? 0 : std::min(px.w, px.h) * 0.6f + 8;
+    DrawLabel(caption, {px.x + icon, px.y, px.w - icon, px.h}, px.h * 0.42f,
+              {0.12f, 0.13f, 0.16f, tint.a}, Text::Align::Center);
+  }
 }
 
 void GlRenderer::DrawToggleMark(const Toggle& t, Rect px, float alpha) {
