@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kPrivacyPolicyUrl = links::kPrivacyPolicy;
 
 constexpr Color kBackdrop{0.05f, 0.07f, 0.12f, 1};
-constexpr Color kDialogBack{0.1f, 0.12f, 0.2f, 0.97f};
+constexpr Color kDialogBack{0.1f, 0.12f, 0.2f, 1};
 constexpr Color kYesColour{0.15f, 0.6f, 0.3f, 1};
 constexpr Color kNoColour{0.55f, 0.2f, 0.2f, 1};
 constexpr Color kQuietColour{0.3f, 0.3f, 0.38f, 1};
