@@ -6,6 +6,17 @@
 
 namespace sp {
 
+void RegisterReminderChannel(NotificationService& service, const char* name,
+                             const char* description) {
+  NotificationChannel channel;
+  channel.id = LOcalNotification::kChannelId;
+  channel.name = name;
+  channel.description = description;
+  channel.importance = NotificationImportance::High;
+  channel.lockScreenVisibility = LockScreenVisibility::Private;
+  service.RegisterChannel(channel);
+}
+
 namespace {
 constexpr std::int64_t kMicrosPerDay = 24LL * 60 * 60 * 1'000'000;
 }
@@ -26,13 +37,7 @@ void LOcalNotification::OnApplicationPause(bool /*paused*/) {
   NotificationService& service = NotificationService::Of(engine);
   service.CancelAllScheduled();
 
-  NotificationChannel channel;
-  channel.id = kChannelId;
-  channel.name = kChannelName;
-  channel.description = kChannelDescription;
-  channel.importance = NotificationImportance::High;
-  channel.lockScreenVisibility = LockScreenVisibility::Private;
-  service.RegisterChannel(channel);
+  RegisterReminderChannel(service, kChannelName, kChannelDescription);
 
   LocalNotification reminder;
   reminder.title = title;

@@ -6,6 +6,13 @@
 
 namespace sp {
 
+class NotificationService;
+
+// Registers "channel_id" with the settings both reminder components give it (high importance,
+// private on the lock screen) under their own name and description.
+void RegisterReminderChannel(NotificationService& service, const char* name,
+                             const char* description);
+
 // The daily reminder. Every pause and every resume replaces whatever is scheduled by one
 // reminder due a day later, repeating every 24 hours. A single instance kept across scene loads;
 // a later copy removes itself (the component, not its object).

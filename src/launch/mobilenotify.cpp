@@ -11,13 +11,7 @@ void mobilenotify::Start() {
   NotificationService& service = NotificationService::Of(engine);
   service.CancelAllDisplayed();
 
-  NotificationChannel channel;
-  channel.id = LOcalNotification::kChannelId;
-  channel.name = kChannelName;
-  channel.description = kChannelDescription;
-  channel.importance = NotificationImportance::High;
-  channel.lockScreenVisibility = LockScreenVisibility::Private;
-  service.RegisterChannel(channel);
+  RegisterReminderChannel(service, kChannelName, kChannelDescription);
 
   LocalNotification reminder;
   reminder.title = kTitle;
