@@ -173,11 +173,11 @@ bool VehicleController::Impl::Ensure() {
   const Vec3 com = body->centerOfMass.Scale(owner.transform().lossyScale());
   // The wheel centres sit where authored when the car rests on its springs.
   const float sag = kGravity / (4.0f * kSuspensionStiffness);
-  for (const WheelSpec& spec : owner.wheels) {
-    const float radius = spec.radius;
-    Vec3 hard = spec.localPosition - com + Vec3{0, kSuspensionRest - sag, 0};
+  for (const WheelSpec& wheel : owner.wheels) {
+    const float radius = wheel.radius;
+    Vec3 hard = wheel.localPosition - com + Vec3{0, kSuspensionRest - sag, 0};
     btWheelInfo& wi = vehicle->addWheel(ToBt(hard), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                        kSuspensionRest, radius, tuning, spec.front);
+                                        kSuspensionRest, radius, tuning, wheel.front);
     wi.m_rollInfluence = kRollInfluence;
   }
   w.world.addAction(vehicle.get());
@@ -211,9 +211,9 @@ void VehicleController::Impl::Drive(float dt) {
   const float steerRad = steer * lock * Quat::kDegToRad;
   const float wheelLoad = std::max(h.mass, 1.0f) * kGravity * share;
   for (int i = 0; i < n; ++i) {
-    const WheelSpec& spec = owner.wheels[static_cast<std::size_t>(i)];
+    const WheelSpec& wheel = owner.wheels[static_cast<std::size_t>(i)];
     btWheelInfo& wi = vehicle->getWheelInfo(i);
-    const bool rear = !spec.front;
+    const bool rear = !wheel.front;
     float force = drive * share;
     float brakeImpulse = brake * h.brakeForce * share * dt;
     wi.m_frictionSlip = h.grip;
@@ -228,7 +228,7 @@ void VehicleController::Impl::Drive(float dt) {
     vehicle->applyEngineForce(force, i);
     vehicle->setBrake(force == 0 ? brakeImpulse : 0, i);
     // Positive steer turns right (toward +X when facing +Z).
-    vehicle->setSteeringValue(spec.front ? steerRad : 0, i);
+    vehicle->setSteeringValue(wheel.front ? steerRad : 0, i);
   }
 }
 
