@@ -11,14 +11,12 @@
 namespace sp::testing {
 namespace {
 
-constexpr std::array<std::array<float, 5>, 6> kStats{{
-    {0.15f, 0.25f, 0.45f, 0.2f, 0.25f},
-    {0.25f, 0.4f, 0.35f, 0.3f, 0.25f},
-    {0.35f, 0.5f, 0.85f, 0.36f, 0.65f},
-    {0.55f, 0.75f, 0.35f, 0.46f, 0.4f},
-    {0.65f, 0.85f, 0.55f, 0.5f, 0.55f},
-    {0.85f, 0.85f, 0.75f, 0.95f, 0.85f},
-}};
+// A car's five bars in the showroom's order (top speed, engine, acceleration, grip, brake), from
+// the car list the handling is derived from: the showroom must show what the car drives by.
+std::array<float, 5> CarBars(int car) {
+  const CarStats& s = Cars()[static_cast<std::size_t>(car)].stats;
+  return {s.topSpeed, s.engine, s.acceleration, s.grip, s.brake};
+}
 
 class ShowroomTest : public MenuSceneTest {
  protected:
@@ -54,10 +52,12 @@ TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
   MainMenuController& c = mc();
   const std::vector<float>* tables[] = {&c.topspeedfill, &c.enginefill, &c.accelerationfill,
                                         &c.gripfill, &c.brakefill};
-  for (int bar = 0; bar < 5; ++bar)
-    for (int car = 0; car < 6; ++car)
-      EXPECT_FLOAT_EQ((*tables[bar])[static_cast<std::size_t>(car)], kStats[car][bar])
+  for (int bar = 0; bar < 5; ++bar) {
+    ASSERT_EQ(tables[bar]->size(), Cars().size()) << "bar " << bar << ": one entry per car";
+    for (int car = 0; car < static_cast<int>(Cars().size()); ++car)
+      EXPECT_FLOAT_EQ((*tables[bar])[static_cast<std::size_t>(car)], CarBars(car)[bar])
           << "bar " << bar << ", car " << car;
+  }
 
   ASSERT_EQ(c.price.size(), c.carPrices.size());
   ASSERT_EQ(c.carPrices.size(), c.cars.size());
@@ -66,8 +66,8 @@ TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
     EXPECT_EQ(c.price[i]->GetComponent<Text>()->text, std::to_string(c.carPrices[i])) << i;
 }
 
-// The car number means the same car in the showroom and on the course, and each car drives as
-// its bars promise.
+// The car number means the same car in the showroom and on the course (the bars each car shows
+// are checked against the car list above).
 TEST_F(ShowroomTest, ShowroomCarsAreTheGameplayCarsInOrderWithTheirBars) {
   OpenMenu();
   MainMenuController& c = mc();
@@ -75,12 +75,6 @@ TEST_F(ShowroomTest, ShowroomCarsAreTheGameplayCarsInOrderWithTheirBars) {
   for (std::size_t i = 0; i < c.cars.size(); ++i) {
     EXPECT_EQ(c.cars[i]->name(), Cars()[i].name) << i;
     EXPECT_NE(c.cars[i]->GetComponent<VehicleController>(), nullptr) << i;
-    const CarStats& s = Cars()[i].stats;
-    EXPECT_FLOAT_EQ(c.topspeedfill[i], s.topSpeed) << i;
-    EXPECT_FLOAT_EQ(c.enginefill[i], s.engine) << i;
-    EXPECT_FLOAT_EQ(c.accelerationfill[i], s.acceleration) << i;
-    EXPECT_FLOAT_EQ(c.gripfill[i], s.grip) << i;
-    EXPECT_FLOAT_EQ(c.brakefill[i], s.brake) << i;
   }
   for (std::size_t i = 1; i < c.carPrices.size(); ++i)
     EXPECT_GT(c.carPrices[i], c.carPrices[i - 1]) << "prices rise with the car number";
@@ -94,9 +88,9 @@ TEST_P(StatBars, GrowFromEmptyToTheCarsValuesInOneSecond) {
   OpenMenu();
   EXPECT_EQ(ShownCar(), car);
   Seconds(0.5 - kFrame);  // the first frame already grew them by one frame
-  for (int bar = 0; bar < 5; ++bar) EXPECT_NEAR(Bars()[bar], kStats[car][bar] * 0.5f, 1e-4f);
+  for (int bar = 0; bar < 5; ++bar) EXPECT_NEAR(Bars()[bar], CarBars(car)[bar] * 0.5f, 1e-4f);
   Seconds(0.5);
-  for (int bar = 0; bar < 5; ++bar) EXPECT_FLOAT_EQ(Bars()[bar], kStats[car][bar]) << bar;
+  for (int bar = 0; bar < 5; ++bar) EXPECT_FLOAT_EQ(Bars()[bar], CarBars(car)[bar]) << bar;
   EXPECT_FALSE(mc().meterLerp);
 }
 
@@ -130,7 +124,7 @@ TEST_P(Browsing, StepsOneCarAndStopsAtEitherEnd) {
   Frames(1);
   if (moved) {
     for (int bar = 0; bar < 5; ++bar)
-      EXPECT_NEAR(Bars()[bar], kStats[b.to][bar] / 60.0f, 1e-4f) << "restarted from empty";
+      EXPECT_NEAR(Bars()[bar], CarBars(b.to)[bar] / 60.0f, 1e-4f) << "restarted from empty";
   } else {
     EXPECT_EQ(Bars(), barsBefore);
   }
