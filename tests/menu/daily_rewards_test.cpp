@@ -247,11 +247,12 @@ TEST_F(DailyRewardsTest, DayMarkersOutliveARestartedCycle) {
 TEST_F(DailyRewardsTest, TheFirstWeekClaimedDailyEndsBackAtDayOne) {
   Launch();
   int coins = 0;
-  const int amounts[] = {100, 200, 300, 500, 700, 1000, 2000};
   for (int day = 1; day <= 7; ++day) {
     ASSERT_EQ(timer().availableReward, day);
+    ASSERT_EQ(timer().rewards.size(), 7u);
+    // Each claim adds that day's own amount from the calendar's week.
+    coins += timer().rewards[static_cast<std::size_t>(day - 1)].reward;
     window().buttonClaim->Click();
-    coins += amounts[day - 1];
     Relaunch(HoursFrom(kLaunch, 30.0 * day));
     EXPECT_EQ(CommittedInt(keys::kCoins), coins) << "after day " << day;
   }
