@@ -4,22 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "daily_rewards_fixture.h"
+#include "scoped_env.h"
 
 namespace sp::daily_testing {
 namespace {
 
 // Turns the calendar's testing controls on for one test.
-class DebugCalendar {
+class DebugCalendar : public sp::testing::ScopedEnv {
  public:
-  DebugCalendar() { setenv("STUNTPARK_DEBUG_CALENDAR", "1", 1); }
-  ~DebugCalendar() { unsetenv("STUNTPARK_DEBUG_CALENDAR"); }
-  DebugCalendar(const DebugCalendar&) = delete;
-  DebugCalendar& operator=(const DebugCalendar&) = delete;
+  DebugCalendar() : ScopedEnv("STUNTPARK_DEBUG_CALENDAR", "1") {}
 };
 
 TEST_F(DailyRewardsTest, TheShippedWeekRisesDayByDayOnSevenTiles) {
@@ -98,7 +95,7 @@ TEST_F(DailyRewardsTest, TheClaimPanelAndTheWindowClose) {
 }
 
 TEST_F(DailyRewardsTest, TheShippedCalendarHasNoTestingControls) {
-  unsetenv("STUNTPARK_DEBUG_CALENDAR");
+  const sp::testing::ScopedEnv shipped("STUNTPARK_DEBUG_CALENDAR", nullptr);
   Launch();
   EXPECT_FALSE(window().isDebug);
   EXPECT_FALSE(window().panelDebug);

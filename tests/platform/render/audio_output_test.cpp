@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/engine/audio_source.h"
+#include "scoped_env.h"
 
 namespace sp::render {
 namespace {
@@ -14,19 +15,16 @@ namespace {
 class AudioOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     out = AudioOutput::Open();
     if (!out) GTEST_SKIP() << "SDL's dummy audio driver is not available";
   }
-  void TearDown() override {
-    out.reset();
-    unsetenv("SDL_AUDIODRIVER");
-  }
+  void TearDown() override { out.reset(); }
   AudioSource& Source(const char* clip) {
     AudioSource& s = engine.CreateObject(clip).AddComponent<AudioSource>();
     s.clip = clip;
     return s;
   }
+  sp::testing::ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};  // put back afterwards
   Engine engine;
   std::unique_ptr<AudioOutput> out;
 };

@@ -11,6 +11,7 @@
 
 #include "platform/engine/ui.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
+#include "scoped_env.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The system's OpenGL and EGL libraries keep a few allocations to the end; they are not ours.
@@ -34,8 +35,6 @@ class Recorder final : public Component {
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     GameWindow::Settings s;
     s.sound = false;
     s.requireDisplay = false;
@@ -49,11 +48,7 @@ class GameWindowTest : public ::testing::Test {
     back = &MakeButton(canvas, "Back", {20, 20, 100, 60});
     play = &MakeButton(canvas, "Play", {540, 500, 200, 80});
   }
-  void TearDown() override {
-    window.reset();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("SDL_AUDIODRIVER");
-  }
+  void TearDown() override { window.reset(); }
   Button& MakeButton(GameObject& parent, const std::string& name, Rect r) {
     GameObject& o = parent.CreateChild(name);
     Image& look = o.AddComponent<Image>();
@@ -93,6 +88,9 @@ class GameWindowTest : public ::testing::Test {
     engine.RunFrameSeconds(1.0 / 60);
     return open;
   }
+  // The drivers for the whole test, put back as they were afterwards.
+  sp::testing::ScopedEnv videoDriver_{"SDL_VIDEODRIVER", "offscreen"};
+  sp::testing::ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
   Engine engine;
   std::unique_ptr<GameWindow> window;
   Recorder* recorder = nullptr;
