@@ -9,8 +9,15 @@ namespace {
 
 using HudTest = GameplayTest;
 
-TEST_F(HudTest, SteeringKeyIsTheStoreConstant) {
-  EXPECT_EQ(UIController::Pref_SteerType, std::string(keys::kSteerType));
+// The steering mode is kept under the store key "SteerType": a HUD writing it anywhere else
+// would forget every player's choice. The level starts first, so the key the HUD uses is the one
+// it has when it runs, whatever test ran before.
+TEST_F(HudTest, SteeringModeIsKeptUnderTheSteerTypeKey) {
+  StartLevel(1);
+  EXPECT_EQ(UIController::Pref_SteerType, "SteerType");
+  EXPECT_EQ(engine().prefs().GetString("SteerType", ""), "Steerbuttons");
+  ui().SelectSteerSteerType();
+  EXPECT_EQ(engine().prefs().GetString("SteerType", ""), "Steerwheels");
 }
 
 TEST_F(HudTest, FirstStartOfLevelOneOnANewInstallation) {
