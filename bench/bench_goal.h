@@ -4,7 +4,7 @@
 #include <string>
 
 // Prints a benchmark's verdict in the one format tools/bench.sh collects:
-//   goal NAME: FIGURE UNIT (baseline B, ratio R, goal LIMIT) ok|MISS
+//   goal NAME: FIGURE UNIT (baseline B UNIT, ratio R, goal LIMIT) ok|MISS
 inline void PrintGoal(const std::string& name, double figure, const std::string& unit,
                       double baseline, const std::string& goalText, bool ok) {
   double ratio = baseline > 0 ? figure / baseline : 0;

@@ -17,7 +17,8 @@ for preset in default asan; do
     ctest --preset "$preset" -j "$jobs"
 done
 echo "== fuzz targets"
-cmake --preset fuzz >/dev/null
+# The run length is given each time: tools/fuzz.sh leaves a long one in the build's cache.
+cmake --preset fuzz -DSTUNTPARK_FUZZ_SECONDS=20 >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --preset fuzz

@@ -3,7 +3,7 @@
 namespace sp {
 
 void RegisterGameScenes(Engine& engine) {
-  // The splash scene has no name: nothing loads it by name.
+  // The splash is the first scene of every launch; nothing loads it again, by name or index.
   engine.RegisterScene({kSplashScene, "Splash", BuildSplashScene});
   engine.RegisterScene({kMenuScene, kMenuSceneName, BuildMenuScene});
   engine.RegisterScene({kGameplayScene, kGameplaySceneName, BuildGameplayScene});

@@ -53,12 +53,6 @@ void BuildConsentDialog(GameObject& canvas, splash& gate) {
 
 }  // namespace
 
-// The splash: build index 0, the first scene of every launch.
-//
-// At start the backdrop, the title, the "Connecting..." indicator and the retry button are
-// active; `loading` and `Consent` come up with the splash's
-// start sequence, and the no-connection pop-up only when a retry finds no network.
-//
 void AddServiceObjects(Engine& engine) {
   engine.CreateObject("AdsManager").AddComponent<AdsManager>();
   auto& daily = engine.CreateObject("LocalNotification").AddComponent<LOcalNotification>();
@@ -71,6 +65,10 @@ void AddServiceObjects(Engine& engine) {
 // rule of both only fires when a run starts in a later scene that adds them too. The two-minute
 // reminder sits here alone: it is scheduled on every launch, and the notification service keeps
 // it after the splash is gone.
+//
+// At start the backdrop, the title, the "Connecting..." indicator and the retry button are
+// active; `loading` and `Consent` come up with the splash's start sequence, and the no-connection
+// pop-up only when a retry finds no network.
 void BuildSplashScene(Engine& engine) {
   AddServiceObjects(engine);
   engine.CreateObject("MobileNotify").AddComponent<mobilenotify>();

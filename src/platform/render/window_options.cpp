@@ -20,7 +20,7 @@ bool ParseInt(const std::string& text, int low, int high, int& out) {
 const char* WindowUsage() {
   return "usage: stuntpark [options]\n"
          "  --data DIR          keep the progress store in DIR (default: "
-         "~/.local/share/stuntpark)\n"
+         "$XDG_DATA_HOME/stuntpark or ~/.local/share/stuntpark)\n"
          "  --scene N           start in scene N (0 splash, 1 MainMenu, 2 CarParking)\n"
          "  --fullscreen        start full screen (F11 switches at any time)\n"
          "  --size WxH          window size at start (default 1280x720)\n"
