@@ -54,6 +54,7 @@ class LifecycleTest : public ::testing::Test {
   void SetUp() override {
     g_calls.clear();
     Log::SetEcho(false);
+    Log::Clear();
   }
   void Frame() { engine.RunFrameSeconds(1.0 / 60); }
   Engine engine;
@@ -110,9 +111,12 @@ TEST_F(LifecycleTest, UnknownSceneIsReportedAndIgnored) {
   engine.LoadScene(7);
   Frame();
   EXPECT_EQ(engine.activeSceneIndex(), 0);
-  auto lines = Log::Lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines.back().level, LogLevel::Error);
+  std::vector<std::string> errors;
+  for (const LogLine& l : Log::Lines())
+    if (l.level == LogLevel::Error) errors.push_back(l.text);
+  ASSERT_EQ(errors.size(), 2u) << "one line for each request";
+  EXPECT_NE(errors[0].find("\"Nowhere\""), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("build index 7"), std::string::npos) << errors[1];
 }
 
 TEST_F(LifecycleTest, SurvivorsKeepTheirStateAndLaterCopiesRemoveThemselves) {
