@@ -3,6 +3,7 @@
 #include "content/course_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -228,7 +229,9 @@ TEST(CourseLoader, RefusesCoursesWithMoreObjectsThanAGameBuilds) {
 }
 
 TEST(CourseLoader, AMissingOrUnreadableFileIsAnErrorNotACrash) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sp_course_loader";
+  // Of this process only: another test program running at once must not share the files.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("sp_course_loader_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   CourseLoadResult missing = LoadCourseFile(dir / "level99.json");
   EXPECT_FALSE(missing.ok);

@@ -1,6 +1,7 @@
 #include "platform/analytics/analytics_service.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,11 @@ class AnalyticsTest : public ::testing::Test {
   AnalyticsTest() {
     Log::SetEcho(false);
     Log::Clear();
+    // The process id keeps two test programs running at once (two builds) out of each other's
+    // files.
     dir = fs::temp_directory_path() /
-          ("sp_analytics_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("sp_analytics_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     engine.seed = 42;
@@ -84,7 +87,8 @@ TEST_F(AnalyticsTest, LaterRunsAppendAndDifferentSeedsHaveDifferentSessions) {
 // lines follow the earlier ones in the same file.
 TEST(AnalyticsSessions, LaunchesDifferByTheirClockAndRepeatWithSeedAndClock) {
   Log::SetEcho(false);
-  const fs::path dir = fs::temp_directory_path() / "sp_analytics_sessions";
+  const fs::path dir =
+      fs::temp_directory_path() / ("sp_analytics_sessions_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   auto launch = [&](std::int64_t unixSeconds) {
