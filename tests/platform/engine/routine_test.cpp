@@ -81,21 +81,26 @@ TEST_F(RoutineTest, DroppedWhenOwnerDestroyedButNotWhenDeactivated) {
 
 TEST_F(RoutineTest, ZeroWaitResumesNextFrameNotThisOne) {
   seq.StartCoroutine(seq.Scaled(0));
+  EXPECT_EQ(seq.steps.back(), "scaled-begin") << "not resumed within the call that started it";
   engine.RunFrameSeconds(1.0 / 60);
   EXPECT_EQ(seq.steps.back(), "scaled-end");
-  int resumedInFrame = -1;
+  int resumes = 0;
   struct Looper final : Component {
     const char* ClassName() const override { return "Looper"; }
     int* out = nullptr;
     Routine Loop() {
-      // Would spin forever within one frame if a zero wait resumed at once.
-      for (;;) co_await NextFrame();
+      // Would spin within one frame if a zero wait resumed at once.
+      for (;;) {
+        co_await NextFrame();
+        ++*out;
+      }
     }
   };
   auto& looper = engine.CreateObject("l").AddComponent<Looper>();
-  looper.out = &resumedInFrame;
+  looper.out = &resumes;
   looper.StartCoroutine(looper.Loop());
   Run(1);
+  EXPECT_EQ(resumes, 60) << "one resume in each of the 60 frames";
   EXPECT_EQ(engine.scheduler().pendingCount(), 1u);
 }
 
