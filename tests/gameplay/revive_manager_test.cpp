@@ -39,6 +39,14 @@ class ReviveTest : public GameplayTest {
     return point;
   }
   Collider& FrontCollider() { return *Find("FrontCollider").GetComponent<BoxCollider>(); }
+  // Level 2 running, with the car past its one checkpoint ("Checkpoint1", 15 m on).
+  reviveTriggerPoint& StartPastACheckpoint() {
+    StartLevel(2);
+    reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
+    Frames(1);
+    point.OnTriggerEnter(FrontCollider());
+    return point;
+  }
   // Fails the run as a hazard would, and lets the failure panel come up.
   void FailRun() {
     obstacles::oneTime = true;
@@ -49,10 +57,7 @@ class ReviveTest : public GameplayTest {
 };
 
 TEST_F(ReviveTest, ACheckpointRecordsTheCarRootAndItsMarker) {
-  StartLevel(2);
-  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
-  Frames(1);
-  point.OnTriggerEnter(FrontCollider());
+  reviveTriggerPoint& point = StartPastACheckpoint();
   EXPECT_EQ(Rm().car.get(), &Car());
   EXPECT_EQ(Rm().revivePosition.get(), &Find("Checkpoint1Marker").transform());
   // Entering again records the same; the checkpoint stays.
@@ -146,10 +151,7 @@ TEST_F(ReviveTest, ThePlayerIsPutBackAtTheMarkerFacingItsWayAndFrozenForATenthOf
 }
 
 TEST_F(ReviveTest, StarsAfterAReviveCountFromTheSceneLoad) {
-  StartLevel(2);
-  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
-  Frames(1);
-  point.OnTriggerEnter(FrontCollider());
+  StartPastACheckpoint();
   Seconds(20.0);
   FailRun();
   ui().Revive();
@@ -166,10 +168,7 @@ TEST_F(ReviveTest, StarsAfterAReviveCountFromTheSceneLoad) {
 // takes its camera.
 TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
   ProgressStore::WriteInt(keys::kCoins, 0);
-  StartLevel(2);
-  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
-  Frames(1);
-  point.OnTriggerEnter(FrontCollider());
+  StartPastACheckpoint();
   obstacles::oneTime = true;
   gm().LevelFail();  // reported 1 s after the contact: the panel follows 2 s later
   Seconds(1.5);
@@ -193,10 +192,7 @@ TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
 }
 
 TEST_F(ReviveTest, TheRevivedRunsCoinCounterCountsFromZero) {
-  StartLevel(2);
-  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
-  Frames(1);
-  point.OnTriggerEnter(FrontCollider());
+  StartPastACheckpoint();
   obstacles::oneTime = true;
   gm().LevelFail();
   FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
@@ -213,10 +209,7 @@ TEST_F(ReviveTest, TheRevivedRunsCoinCounterCountsFromZero) {
 }
 
 TEST_F(ReviveTest, AReviveAfterTheEndCameraTookOverDrivesWithTheChaseCameraAgain) {
-  StartLevel(2);
-  reviveTriggerPoint& point = AddCheckpoint("Checkpoint1", {0, 0, 15}, 0, nullptr);
-  Frames(1);
-  point.OnTriggerEnter(FrontCollider());
+  StartPastACheckpoint();
   obstacles::oneTime = true;
   gm().LevelFail();
   FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
