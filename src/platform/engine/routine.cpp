@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/component.h"
 #include "platform/engine/log.h"
@@ -111,12 +112,11 @@ bool Scheduler::IsRunning(RoutineId id) const {
 }
 
 void Scheduler::Schedule(std::uint32_t slot, Ticks delay, bool realtime) {
-  Entry e{(realtime ? realNow : scaledNow) + delay,
-          seq_++,
-          slot,
-          slots_[slot].generation,
-          frame,
-          realtime};
+  if (frame != seqFrame_) {
+    seqFrame_ = frame;
+    frameFirstSeq_ = seq_;
+  }
+  Entry e{(realtime ? realNow : scaledNow) + delay, seq_++, slot, slots_[slot].generation};
   auto& heap = realtime ? real_ : scaled_;
   heap.push_back(e);
   std::push_heap(heap.begin(), heap.end(), Later);
@@ -145,19 +145,20 @@ void Scheduler::ResumeDue(Ticks scaledClock, Ticks realClock, std::uint64_t fram
     heap->pop_back();
     Slot& s = slots_[e.slot];
     if (!s.used || s.generation != e.generation) continue;  // dropped meanwhile
-    if (e.frame == frameNo) {
-      deferred_.push_back(e);
+    if (seqFrame_ == frameNo && e.seq >= frameFirstSeq_) {
+      (heap == &real_ ? deferredReal_ : deferredScaled_).push_back(e);
       continue;
     }
     Resume(e.slot);
   }
   // Waits begun this frame go back to their heap unchanged.
-  for (const Entry& e : deferred_) {
-    auto& heap = e.realtime ? real_ : scaled_;
-    heap.push_back(e);
-    std::push_heap(heap.begin(), heap.end(), Later);
+  for (auto [deferred, heap] : {std::pair{&deferredScaled_, &scaled_}, {&deferredReal_, &real_}}) {
+    for (const Entry& e : *deferred) {
+      heap->push_back(e);
+      std::push_heap(heap->begin(), heap->end(), Later);
+    }
+    deferred->clear();
   }
-  deferred_.clear();
 }
 
 }  // namespace sp

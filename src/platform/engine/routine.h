@@ -113,13 +113,13 @@ class Scheduler {
   std::uint64_t frame = 0;
 
  private:
+  // Kept small: the heaps move entries on every wait. The clock is the heap's; the frame a wait
+  // began in follows from its sequence number (see frameFirstSeq_).
   struct Entry {
     Ticks due;
     std::uint64_t seq;
     std::uint32_t slot;
     std::uint32_t generation;
-    std::uint64_t frame;
-    bool realtime;
   };
   struct Slot {
     Routine::Handle handle;
@@ -140,7 +140,11 @@ class Scheduler {
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Entry> scaled_;
   std::vector<Entry> real_;
-  std::vector<Entry> deferred_;
+  std::vector<Entry> deferredScaled_, deferredReal_;
+  // Sequence numbers are handed out in order, so the waits begun in frame seqFrame_ are exactly
+  // those numbered frameFirstSeq_ and up.
+  std::uint64_t seqFrame_ = ~std::uint64_t{0};
+  std::uint64_t frameFirstSeq_ = 0;
   std::uint64_t seq_ = 0;
   std::size_t live_ = 0;
 };
