@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "scoped_env.h"
 
 namespace sp {
 namespace {
@@ -316,7 +317,8 @@ TEST_F(SqlitePrefsBackendTest, IdleWriterCheckpoints) {
   store->Commit({Set("n", 1)});
   // Waits for the checkpoint itself; the deadline only keeps a broken build from hanging.
   const auto giveUp = std::chrono::steady_clock::now() + 30s;
-  while (!StoredInt(Db(), "n", /*mainFileOnly=*/true) && std::chrono::steady_clock::now() < giveUp) {
+  while (!StoredInt(Db(), "n", /*mainFileOnly=*/true) &&
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_EQ(StoredInt(Db(), "n", /*mainFileOnly=*/true), 1) << "no checkpoint while idle";
@@ -383,7 +385,8 @@ class DamagedStoreTest : public SqlitePrefsBackendTest,
   void MakeStore() {
     auto store = Open();
     for (int i = 0; i < 400; ++i) {
-      store->Commit({Set("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)))});
+      store->Commit(
+          {Set("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)))});
     }
   }
 };
@@ -482,10 +485,10 @@ TEST_P(RestoreTest, DamagedStoreIsReplacedByTheNewestGoodBackup) {
   EXPECT_EQ(store->Load(), expected);
   const auto errors = StoreLines(LogLevel::Error);
   ASSERT_EQ(errors.size(), 1u);
-  const std::string outcome = GetParam().restoredGeneration
-                                  ? "restored the backup " +
-                                        Backup(*GetParam().restoredGeneration).string()
-                                  : std::string("no usable backup, started a fresh store");
+  const std::string outcome =
+      GetParam().restoredGeneration
+          ? "restored the backup " + Backup(*GetParam().restoredGeneration).string()
+          : std::string("no usable backup, started a fresh store");
   EXPECT_NE(errors[0].find(outcome), std::string::npos) << errors[0];
 
   store->Commit({Set("afterRestore", 1)});
@@ -494,12 +497,12 @@ TEST_P(RestoreTest, DamagedStoreIsReplacedByTheNewestGoodBackup) {
   EXPECT_EQ(Reopen(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Generations, RestoreTest,
-    ::testing::Values(RestoreCase{"NewestIsGood", {}, 1}, RestoreCase{"NewestDamaged", {1}, 2},
-                      RestoreCase{"OnlyOldestGood", {1, 2}, 3},
-                      RestoreCase{"NoneGood", {1, 2, 3}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Generations, RestoreTest,
+                         ::testing::Values(RestoreCase{"NewestIsGood", {}, 1},
+                                           RestoreCase{"NewestDamaged", {1}, 2},
+                                           RestoreCase{"OnlyOldestGood", {1, 2}, 3},
+                                           RestoreCase{"NoneGood", {1, 2, 3}, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlitePrefsBackendTest, BackupsRotateThroughThreeGenerationsAtMostOncePerMinute) {
   struct Step {
@@ -596,13 +599,12 @@ TEST_P(UnwritableFolderTest, KeepsValuesInMemoryReportsOnceAndSavesWhenWritable)
   EXPECT_EQ(Reopen(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, UnwritableFolderTest,
-    ::testing::Values(UnwritableCase{"FolderCannotBeCreated", false, PutFileInTheWay,
-                                     RemoveFileInTheWay},
-                      UnwritableCase{"ReadOnlyFolderWithStoredData", true, LockFolder,
-                                     UnlockFolder}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, UnwritableFolderTest,
+                         ::testing::Values(UnwritableCase{"FolderCannotBeCreated", false,
+                                                          PutFileInTheWay, RemoveFileInTheWay},
+                                           UnwritableCase{"ReadOnlyFolderWithStoredData", true,
+                                                          LockFolder, UnlockFolder}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlitePrefsBackendTest, FailedWritesAreRetriedInOrderAndReportedOncePerKind) {
   struct Step {
@@ -673,8 +675,8 @@ TEST_F(SqlitePrefsBackendTest, KillMidStreamKeepsEveryFlushedBatchAndNoHalfBatch
     ::close(pipeFds[0]);
     SqlitePrefsBackend store(dir_);
     for (int n = 0; n < kFrames; ++n) {
-      store.Commit({Set("a_" + std::to_string(n), n), Set("b_" + std::to_string(n), n),
-                    Set("last", n)});
+      store.Commit(
+          {Set("a_" + std::to_string(n), n), Set("b_" + std::to_string(n), n), Set("last", n)});
       if (n < kFlushedFrames && n % kFlushEvery == kFlushEvery - 1) {
         store.Flush();
         if (::write(pipeFds[1], &n, sizeof n) != sizeof n) ::_exit(1);
@@ -735,31 +737,12 @@ TEST(SqlitePrefsBackendDataDir, FollowsXdgDataHomeThenHome) {
       {"", "/home/p", "/home/p/.local/share/stuntpark"},
       {"relative/dir", "/home/p", "/home/p/.local/share/stuntpark"},
   };
-  auto saved = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-  };
-  const auto savedXdg = saved("XDG_DATA_HOME");
-  const auto savedHome = saved("HOME");
   for (const Case& c : cases) {
-    if (c.xdg != nullptr) {
-      ::setenv("XDG_DATA_HOME", c.xdg, 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    ::setenv("HOME", c.home, 1);
+    const sp::testing::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+    const sp::testing::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(SqlitePrefsBackend::DefaultDataDir(), fs::path(c.expected))
         << "XDG_DATA_HOME=" << (c.xdg != nullptr ? c.xdg : "(unset)");
   }
-  auto restore = [](const char* name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  };
-  restore("XDG_DATA_HOME", savedXdg);
-  restore("HOME", savedHome);
 }
 
 }  // namespace
