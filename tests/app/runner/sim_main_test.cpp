@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scoped_env.h"
+
 namespace sp {
 namespace {
 
@@ -63,16 +65,13 @@ TEST_F(SimMain, DataDirKeepsTheStoreBetweenRuns) {
 
 TEST_F(SimMain, WithoutADataDirEveryRunStartsFreshAndLeavesNothingBehind) {
   // Temporary folders go under TMPDIR: a private one, so that runs elsewhere do not count.
-  const char* saved = std::getenv("TMPDIR");
-  const std::string savedValue = saved != nullptr ? saved : "";
   fs::create_directories(dir_ / "tmp");
-  setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
-  SimRun first = Sim({"--scene", "1"}, "set store Coins int 50\nframes 1\n");
-  SimRun second = Sim({"--scene", "1"}, "expect store Coins none\n");
-  if (saved != nullptr)
-    setenv("TMPDIR", savedValue.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  SimRun first, second;
+  {
+    const sp::testing::ScopedEnv tmp("TMPDIR", (dir_ / "tmp").c_str());
+    first = Sim({"--scene", "1"}, "set store Coins int 50\nframes 1\n");
+    second = Sim({"--scene", "1"}, "expect store Coins none\n");
+  }
   EXPECT_EQ(first.status, 0) << first.out << first.err;
   EXPECT_EQ(second.status, 0) << second.out << second.err;
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
