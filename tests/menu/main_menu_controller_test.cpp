@@ -210,17 +210,7 @@ TEST_F(MenuStartTest, PlayPullsTheCameraToTheShowroomViewAtTwoUnitsPerSecond) {
 
 // ---- showroom back to the main menu ----
 
-class BackFromShowroomTest : public MenuSceneTest {
- protected:
-  // Opens the menu and goes to the showroom.
-  MainMenuController& InShowroom() {
-    OpenMenuAndSettle();
-    mc().PlayButton();
-    Seconds(3.1);
-    EXPECT_TRUE(Shown(mc().CarSelect));
-    return mc();
-  }
-};
+using BackFromShowroomTest = MenuSceneTest;
 
 TEST_F(BackFromShowroomTest, ShowsTheMainMenuAndFliesBackBeforeTheAnimatorResumes) {
   MainMenuController& c = InShowroom();

@@ -20,14 +20,6 @@ std::array<float, 5> CarBars(int car) {
 
 class ShowroomTest : public MenuSceneTest {
  protected:
-  // Opens the menu and goes into the showroom.
-  MainMenuController& InShowroom() {
-    OpenMenuAndSettle();
-    mc().PlayButton();
-    Seconds(3.1);
-    EXPECT_TRUE(Shown(mc().CarSelect));
-    return mc();
-  }
   std::array<float, 5> Bars() {
     MainMenuController& c = mc();
     std::array<float, 5> out{};

@@ -77,6 +77,14 @@ class MenuSceneTest : public ::testing::Test {
     OpenMenu();
     Seconds(0.2);
   }
+  // Opens the menu and goes into the showroom (the play control's 3.1 s move under the fade).
+  MainMenuController& InShowroom() {
+    OpenMenuAndSettle();
+    mc().PlayButton();
+    Seconds(3.1);
+    EXPECT_TRUE(Shown(mc().CarSelect));
+    return mc();
+  }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine().RunFrameSeconds(kFrame);
   }
