@@ -8,16 +8,7 @@
 namespace sp {
 namespace {
 
-class ColliderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::SetEcho(false);
-    Log::Clear();
-    test::AddGround(engine);
-  }
-  void Run(double seconds) { test::RunSeconds(engine, seconds); }
-  Engine engine;
-};
+using ColliderTest = test::GroundTest;
 
 struct BadShape {
   const char* name;

@@ -88,6 +88,18 @@ inline void RunSeconds(Engine& engine, double seconds) {
   for (int i = 0; i < frames; ++i) engine.RunFrame(Engine::kFixedStep);
 }
 
+// The fixture of the physics and vehicle tests: a quiet, empty log and flat ground.
+class GroundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetEcho(false);
+    Log::Clear();
+    AddGround(engine);
+  }
+  void Run(double seconds) { RunSeconds(engine, seconds); }
+  Engine engine;
+};
+
 // Writes down every trigger entry and contact begin its object hears of, by object path.
 class ContactLog final : public Component {
   SP_COMPONENT(ContactLog)

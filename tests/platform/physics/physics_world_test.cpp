@@ -11,14 +11,8 @@ namespace {
 
 using test::ContactLog;
 
-class PhysicsWorldTest : public ::testing::Test {
+class PhysicsWorldTest : public test::GroundTest {
  protected:
-  void SetUp() override {
-    Log::SetEcho(false);
-    Log::Clear();
-    test::AddGround(engine);
-  }
-  void Run(double seconds) { test::RunSeconds(engine, seconds); }
   // A ContactLog on each of the car's objects that can hear of a contact.
   void Listen(test::CarParts& car) {
     rootLog = &car.root->AddComponent<ContactLog>();
@@ -32,7 +26,6 @@ class PhysicsWorldTest : public ::testing::Test {
     return out;
   }
 
-  Engine engine;
   ContactLog* rootLog = nullptr;
   ContactLog* hullLog = nullptr;
   ContactLog* cabinLog = nullptr;

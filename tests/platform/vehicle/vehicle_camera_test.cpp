@@ -7,17 +7,14 @@
 namespace sp {
 namespace {
 
-class VehicleCameraTest : public ::testing::Test {
+class VehicleCameraTest : public test::GroundTest {
  protected:
   void SetUp() override {
-    Log::SetEcho(false);
-    Log::Clear();
-    test::AddGround(engine);
+    GroundTest::SetUp();
     GameObject& rig = engine.CreateObject("ChaseCamera");
     rig.transform().SetPosition({50, 20, 50});
     camera = &rig.AddComponent<VehicleCamera>();
   }
-  void Run(double seconds) { test::RunSeconds(engine, seconds); }
   Vec3 CameraAt() const { return camera->transform().position(); }
   // Where the camera sits seen from the car: how far behind it (along its heading) and above.
   static float Behind(const VehicleCamera& cam, const test::CarParts& car) {
@@ -30,7 +27,6 @@ class VehicleCameraTest : public ::testing::Test {
     return cam.transform().forward().Dot(d.Normalized());
   }
 
-  Engine engine;
   VehicleCamera* camera = nullptr;
 };
 

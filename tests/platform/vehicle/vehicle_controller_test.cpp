@@ -11,14 +11,8 @@
 namespace sp {
 namespace {
 
-class VehicleControllerTest : public ::testing::Test {
+class VehicleControllerTest : public test::GroundTest {
  protected:
-  void SetUp() override {
-    Log::SetEcho(false);
-    Log::Clear();
-    test::AddGround(engine);
-  }
-  void Run(double seconds) { test::RunSeconds(engine, seconds); }
   Vec3 Position() const { return car.root->transform().position(); }
   float Speed() const { return car.controller->speed(); }
   VehicleInput& Input() { return car.controller->input; }
@@ -30,7 +24,6 @@ class VehicleControllerTest : public ::testing::Test {
     ASSERT_GE(Speed(), speed);
   }
 
-  Engine engine;
   test::CarParts car = test::SpawnCar(engine);
 };
 
