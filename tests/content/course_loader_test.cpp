@@ -324,8 +324,10 @@ TEST(CourseBuilder, CheckpointsAreWiredToTheirPreviousAndTheManager) {
   EXPECT_NEAR(marker.x, 130, 1e-3);
   EXPECT_NEAR(marker.y, 0.05, 1e-3);
   EXPECT_NEAR(marker.z, 0, 1e-3);
-  // The hazards carry the blink material and a solid collider.
-  for (obstacles* o : engine.FindObjectsOfType<obstacles>(true)) {
+  // The hazards, one for each in the file, carry the blink material and a solid collider.
+  const auto hazards = engine.FindObjectsOfType<obstacles>(true);
+  ASSERT_EQ(hazards.size(), 2u);
+  for (obstacles* o : hazards) {
     auto* collider = o->gameObject().GetComponent<Collider>();
     ASSERT_NE(collider, nullptr);
     EXPECT_FALSE(collider->isTrigger);
