@@ -15,6 +15,7 @@ class CoinsTest : public MenuSceneTest {
   void ExpectCoins(int coins) {
     EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), coins);
     EXPECT_EQ(mc().TotalCoins, coins);
+    EXPECT_FALSE(mc().coinText.empty()) << "no coin display to read";
     for (const Ref<Text>& t : mc().coinText) EXPECT_EQ(t->text, std::to_string(coins));
   }
 };
