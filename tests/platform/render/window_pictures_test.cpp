@@ -80,7 +80,8 @@ class WindowPictures : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-// A picture with something drawn on it: many colours, not one flat fill.
+// A picture with something drawn on it: many colours, not one flat fill. Callers stop on its
+// fatal failures (ASSERT_NO_FATAL_FAILURE): a picture that was not taken has no pixels to read.
 void ExpectDrawn(const Picture& p) {
   ASSERT_EQ(p.width, 1280);
   ASSERT_EQ(p.height, 720);
@@ -105,7 +106,7 @@ bool Dark(std::array<int, 3> c) { return c[0] < 60 && c[1] < 60 && c[2] < 60; }
 
 TEST_F(WindowPictures, TheSplashShowsTheTitleOnItsDarkScreen) {
   Picture p = Take("splash", "--scene 0 --frames 20");
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   EXPECT_TRUE(Dark(p.At(100, 100)));
   // The title's letters are white across the middle of the screen.
   int light = 0;
@@ -115,7 +116,7 @@ TEST_F(WindowPictures, TheSplashShowsTheTitleOnItsDarkScreen) {
 
 TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
   Picture p = Take("play", "--scene 2 --frames 90");
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   auto sky = p.At(640, 150);
   EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
   EXPECT_TRUE(Greenish(p.At(1195, 520))) << "the gas pedal, bottom right";
@@ -124,7 +125,7 @@ TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
 
 TEST_F(WindowPictures, TheMainMenuShowsItsPlayButtonOverTheShowroom) {
   Picture p = Take("main_menu", "--scene 1" + Screen("main_menu"));
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   EXPECT_TRUE(Greenish(p.At(560, 530))) << "PLAY, below the middle";
   int golden = 0;
   for (int x = 40; x < 550; x += 2) golden += Golden(p.At(x, 72)) ? 1 : 0;
@@ -133,7 +134,7 @@ TEST_F(WindowPictures, TheMainMenuShowsItsPlayButtonOverTheShowroom) {
 
 TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
   Picture p = Take("showroom", "--scene 1" + Screen("showroom"));
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   // The first car's top speed bar is filled to 0.15: golden at its start, grey further on.
   EXPECT_TRUE(Golden(p.At(1080, 144)));
   EXPECT_FALSE(Golden(p.At(1200, 144)));
@@ -141,7 +142,7 @@ TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
 
 TEST_F(WindowPictures, LevelSelectionShowsTheFirstLevelOpenAndTheRestLocked) {
   Picture p = Take("level_select", "--scene 1" + Screen("level_select"));
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   auto open = p.At(180, 140);
   EXPECT_GT(open[2], open[0] + 80) << "level 1, top left, is an open blue tile";
   auto locked = p.At(350, 140);
@@ -150,14 +151,14 @@ TEST_F(WindowPictures, LevelSelectionShowsTheFirstLevelOpenAndTheRestLocked) {
 
 TEST_F(WindowPictures, ThePausePanelOffersToResume) {
   Picture p = Take("pause", "--scene 2" + Screen("pause"));
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   EXPECT_TRUE(Greenish(p.At(560, 275))) << "RESUME";
   EXPECT_TRUE(Dark(p.At(640, 560))) << "the panel behind the buttons";
 }
 
 TEST_F(WindowPictures, TheCompletionPanelShowsTheStarsEarned) {
   Picture p = Take("level_complete", "--scene 2" + Screen("level_complete"));
-  ExpectDrawn(p);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   EXPECT_TRUE(Golden(p.At(525, 245))) << "the first star";
   EXPECT_TRUE(Greenish(p.At(580, 466))) << "NEXT";
 }
