@@ -56,10 +56,6 @@ class BadStoreTest : public ::testing::Test {
     return host;
   }
 
-  static void RunSeconds(GameHost& host, double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) host.RunFrame();
-  }
-
   static int ErrorLines() {
     int n = 0;
     for (const LogLine& line : Log::Lines()) n += line.level == LogLevel::Error;

@@ -28,10 +28,6 @@ RunnerOptions OptionsFor(const std::filesystem::path& dataDir, int scene, int cl
   return options;
 }
 
-void RunSeconds(GameHost& host, double seconds) {
-  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) host.RunFrame();
-}
-
 std::string CompleteLevel(const std::filesystem::path& dataDir, const PlayProgress& before) {
   std::string error;
   // The menu writes the chosen level before it loads the run; do the same, then let the level
@@ -70,6 +66,10 @@ std::string ClaimDaily(const std::filesystem::path& dataDir, const PlayProgress&
 }
 
 }  // namespace
+
+void RunSeconds(GameHost& host, double seconds) {
+  for (int i = 0; i < static_cast<int>(seconds * 60); ++i) host.RunFrame();
+}
 
 std::vector<std::int32_t> CalendarAmounts() {
   std::string error;

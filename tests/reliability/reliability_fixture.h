@@ -15,6 +15,9 @@
 
 namespace sp::test {
 
+// Runs the game `seconds` at 60 frames a second.
+void RunSeconds(GameHost& host, double seconds);
+
 // The reward amounts of the shipped calendar, day 1 first.
 std::vector<std::int32_t> CalendarAmounts();
 
