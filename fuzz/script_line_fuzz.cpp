@@ -1,9 +1,11 @@
 // Any bytes as a runner script: every line is split, and the first few are run against a fresh
-// game, without a fault however odd the commands and their arguments.
+// game, without a fault however odd the commands and their arguments. Inputs of odd length run
+// with JSON output, and every line of it must then read back as JSON.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ constexpr int kLinesRun = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
+  const bool json = size % 2 == 1;
   std::unique_ptr<sp::GameHost> host;
   std::ostringstream out;
   std::unique_ptr<sp::ScriptRunner> runner;
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string error;
       host = sp::GameHost::Create(sp::RunnerOptions{}, error);
       if (!host) std::abort();
-      runner = std::make_unique<sp::ScriptRunner>(*host, out, false);
+      runner = std::make_unique<sp::ScriptRunner>(*host, out, json);
     }
     if (runner->Stopped()) break;
     runner->Execute(line);
@@ -56,8 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (runner->Busy()) break;
   }
+  if (runner) runner->Finish();
   runner.reset();
   host.reset();
   sp::Log::Clear();
+  if (json) {
+    std::istringstream lines(out.str());
+    for (std::string l; std::getline(lines, l);)
+      if (nlohmann::json::parse(l, nullptr, false).is_discarded()) std::abort();
+  }
   return 0;
 }

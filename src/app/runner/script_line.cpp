@@ -61,7 +61,8 @@ ScriptLine SplitScriptLine(int number, std::string_view s) {
 }
 
 std::string QuoteWord(std::string_view word) {
-  bool plain = !word.empty();
+  // A bare "#" after the command word reads as the start of a comment.
+  bool plain = !word.empty() && word != "#";
   for (char c : word)
     if (IsBlank(c) || c == '"' || c == '\\') plain = false;
   if (plain) return std::string(word);

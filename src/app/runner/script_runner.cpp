@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "app/runner/iso_time.h"
+#include "app/runner/json_text.h"
 #include "app/runner/operations.h"
 #include "content/autopilot.h"
 #include "platform/analytics/analytics_service.h"
@@ -31,6 +31,11 @@ bool ParseInt64(const std::string& s, std::int64_t& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+
+// The clock stays within the years that a date can be written in: 0001-01-01 to 9999-12-31.
+constexpr std::int64_t kEarliestClockMicros = -62135596800LL * 1'000'000;
+constexpr std::int64_t kLatestClockMicros = 253402300799LL * 1'000'000;
+constexpr double kMaxClockMoveHours = 24.0 * 365 * 100;
 
 std::string Joined(const std::vector<std::string>& words) {
   std::string s;
@@ -59,10 +64,13 @@ ScriptRunner::ScriptRunner(GameHost& host, std::ostream& out, bool json)
 void ScriptRunner::Error(const ScriptLine& line, const std::string& reason) {
   stopped_ = true;
   pending_.reset();
+  results_.push_back({line.number, Shown(line), false, "", "", reason});
   if (json_) {
-    nlohmann::json j = {
-        {"line", line.number}, {"result", "error"}, {"command", Shown(line)}, {"reason", reason}};
-    out_ << j.dump() << "\n";
+    out_ << JsonLine({{"line", line.number},
+                      {"result", "error"},
+                      {"command", Shown(line)},
+                      {"reason", reason}})
+         << "\n";
   } else {
     out_ << "line " << line.number << ": cannot run '" << Shown(line) << "': " << reason << "\n";
   }
@@ -72,8 +80,9 @@ void ScriptRunner::Error(const ScriptLine& line, const std::string& reason) {
 void ScriptRunner::Fatal(const std::string& reason) {
   stopped_ = true;
   pending_.reset();
+  results_.push_back({0, "", false, "", "", reason});
   if (json_) {
-    out_ << nlohmann::json({{"result", "error"}, {"reason", reason}}).dump() << "\n";
+    out_ << JsonLine({{"result", "error"}, {"reason", reason}}) << "\n";
   } else {
     out_ << "stuntpark-sim: " << reason << "\n";
   }
@@ -83,23 +92,20 @@ void ScriptRunner::Fatal(const std::string& reason) {
 void ScriptRunner::Check(const ScriptLine& line, bool ok, const std::string& expected,
                          const std::string& found) {
   ++expects_;
+  results_.push_back({line.number, Joined(line.words), ok, ok ? "" : expected, ok ? "" : found});
   if (ok) {
-    if (json_) {
-      out_ << nlohmann::json(
-                  {{"line", line.number}, {"result", "pass"}, {"command", Joined(line.words)}})
-                  .dump()
+    if (json_)
+      out_ << JsonLine({{"line", line.number}, {"result", "pass"}, {"command", Joined(line.words)}})
            << "\n";
-    }
     return;
   }
   ++failed_;
   if (json_) {
-    out_ << nlohmann::json({{"line", line.number},
-                            {"result", "fail"},
-                            {"command", Joined(line.words)},
-                            {"expected", expected},
-                            {"found", found}})
-                .dump()
+    out_ << JsonLine({{"line", line.number},
+                      {"result", "fail"},
+                      {"command", Joined(line.words)},
+                      {"expected", expected},
+                      {"found", found}})
          << "\n";
   } else {
     out_ << "line " << line.number << ": " << Joined(line.words) << "\n  expected: " << expected
@@ -110,8 +116,7 @@ void ScriptRunner::Check(const ScriptLine& line, bool ok, const std::string& exp
 void ScriptRunner::Output(const ScriptLine& line, const std::string& what,
                           const std::vector<std::string>& lines) {
   if (json_) {
-    out_ << nlohmann::json({{"line", line.number}, {"print", what}, {"lines", lines}}).dump()
-         << "\n";
+    out_ << JsonLine({{"line", line.number}, {"print", what}, {"lines", lines}}) << "\n";
     return;
   }
   out_ << "-- " << what << " (line " << line.number << ")\n";
@@ -127,12 +132,11 @@ RunStatus ScriptRunner::Finish() {
   RunStatus s = status();
   const char* word = s == RunStatus::Ok ? "ok" : s == RunStatus::ExpectFailed ? "failed" : "error";
   if (json_) {
-    out_ << nlohmann::json({{"result", word},
-                            {"expects", expects_},
-                            {"failed", failed_},
-                            {"frames", host_.engine().frameCount()},
-                            {"realSeconds", TicksToSeconds(host_.engine().realTicks())}})
-                .dump()
+    out_ << JsonLine({{"result", word},
+                      {"expects", expects_},
+                      {"failed", failed_},
+                      {"frames", host_.engine().frameCount()},
+                      {"realSeconds", TicksToSeconds(host_.engine().realTicks())}})
          << "\n";
   } else {
     out_ << word << ": " << (expects_ - failed_) << " passed, " << failed_ << " failed";
@@ -421,15 +425,26 @@ void ScriptRunner::CmdClock(const ScriptLine& line) {
   const std::string& v = line.words[1];
   DeviceClock& clock = host_.engine().deviceClock;
   if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    // The sign is the command's own: "--5" or "+-5" are not a number of hours.
+    std::string number = v.substr(1);
     double hours = 0;
-    if (!ParseDouble(v.substr(1), hours) || hours > 24.0 * 366 * 100)
+    if (number.empty() || number[0] == '+' || number[0] == '-' || !ParseDouble(number, hours))
       return Error(line, "'" + v + "' is not a number of hours");
+    if (hours > kMaxClockMoveHours)
+      return Error(line, "a clock move is at most 100 years (876000 hours)");
     auto micros = static_cast<std::int64_t>(std::llround(hours * 3600e6));
-    clock.Advance(v[0] == '+' ? micros : -micros);
+    if (v[0] == '-') micros = -micros;
+    // Both ends are far inside the 64-bit range: the years bound the clock, the move is bounded.
+    std::int64_t to = clock.Now().unixMicros + micros;
+    if (to < kEarliestClockMicros || to > kLatestClockMicros)
+      return Error(line, "the clock would leave the years 0001 to 9999");
+    clock.Advance(micros);
     return;
   }
   auto t = ParseIsoTime(v, clock.Now().utcOffsetMinutes);
   if (!t) return Error(line, "'" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00");
+  if (t->unixMicros < kEarliestClockMicros || t->unixMicros > kLatestClockMicros)
+    return Error(line, "the clock is set within the years 0001 to 9999");
   clock.Set(*t);
 }
 

@@ -48,6 +48,16 @@ class ScriptRunner {
   RunStatus Finish();
   [[nodiscard]] RunStatus status() const;
 
+  // One expect's outcome, or a command that could not run (`error` set), for reports.
+  struct Result {
+    int line = 0;  // 0 for a problem outside any line
+    std::string command;
+    bool ok = false;
+    std::string expected, found;
+    std::string error;
+  };
+  [[nodiscard]] const std::vector<Result>& results() const { return results_; }
+
   [[nodiscard]] int expectsRun() const { return expects_; }
   [[nodiscard]] int expectsFailed() const { return failed_; }
 
@@ -134,6 +144,7 @@ class ScriptRunner {
   int expects_ = 0;
   int failed_ = 0;
   int currentLine_ = 0;
+  std::vector<Result> results_;
 
   std::vector<SeenEvent> events_;
   std::size_t analyticsSeen_ = 0, customSeen_ = 0;

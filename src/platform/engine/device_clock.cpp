@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace sp {
 
@@ -25,7 +26,11 @@ LocalTime DeviceClock::Now() const {
 }
 
 void DeviceClock::Advance(std::int64_t micros) {
-  if (manual_) manualNow_.unixMicros += micros;
+  if (!manual_) return;
+  // A clock moved past the ends of its range stays at the end instead of wrapping around.
+  if (__builtin_add_overflow(manualNow_.unixMicros, micros, &manualNow_.unixMicros))
+    manualNow_.unixMicros = micros > 0 ? std::numeric_limits<std::int64_t>::max()
+                                       : std::numeric_limits<std::int64_t>::min();
 }
 
 void DeviceClock::Set(LocalTime t) {

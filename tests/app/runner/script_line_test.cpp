@@ -48,7 +48,8 @@ TEST(ScriptLine, SplitsWordsQuotesAndComments) {
 }
 
 TEST(ScriptLine, QuoteWordRoundTripsThroughSplit) {
-  for (std::string word : {"plain", "two words", "say \"hi\"", "back\\slash", ""}) {
+  for (std::string word :
+       {"plain", "two words", "say \"hi\"", "back\\slash", "", "#", "#name", "a#b"}) {
     ScriptLine line = SplitScriptLine(1, "print " + QuoteWord(word));
     ASSERT_TRUE(line.error.empty()) << word;
     ASSERT_EQ(line.words.size(), 2u) << word;

@@ -306,6 +306,48 @@ TEST(ScriptRunner, ClockCommandsMoveAndSetTheDeviceClock) {
   }
 }
 
+TEST(ScriptRunner, ClockMovesThatWouldLeaveTheCalendarAreRefused) {
+  RunTable({
+      // A second sign is not a number: reading "-1e300" as the hours once negated the lowest
+      // 64-bit number.
+      {"clock --1e300", 2, "'--1e300' is not a number of hours"},
+      {"clock +-5", 2, "'+-5' is not a number of hours"},
+      {"clock -+5", 2, "'-+5' is not a number of hours"},
+      {"clock +", 2, "'+' is not a number of hours"},
+      {"clock +1e300", 2, "a clock move is at most 100 years"},
+      {"clock -876001", 2, "a clock move is at most 100 years"},
+      {"clock 0001-01-01T00:00:00+14:00", 2, "the clock is set within the years 0001 to 9999"},
+  });
+  // Moves that each fit but together would run the clock past the last writable year (they
+  // once overflowed the clock's microseconds) stop with the line that went too far.
+  std::string script;
+  for (int i = 0; i < 4000; ++i) script += "clock +876000\n";
+  Outcome r = RunOnFixture(script);
+  EXPECT_EQ(r.status, 2) << r.out;
+  // From 2026, 79 moves of 100 years reach 9926; the 80th would pass 9999.
+  EXPECT_NE(r.out.find("line 80: cannot run 'clock +876000': the clock would leave the years"),
+            std::string::npos)
+      << r.out;
+  Outcome back = RunOnFixture("clock 9999-12-31T00:00:00Z\nclock +23.5\nclock +1");
+  EXPECT_NE(back.out.find("line 3: cannot run 'clock +1'"), std::string::npos) << back.out;
+}
+
+TEST(ScriptRunner, JsonCarriesBytesThatAreNotUtf8) {
+  Outcome r = RunOnFixture("set store Name text \"caf\xE9\"\nprint store\nfr\xFFob 1\n", true);
+  EXPECT_EQ(r.status, 2);
+  std::vector<nlohmann::json> objects;
+  for (const std::string& l : r.lines()) {
+    auto j = nlohmann::json::parse(l, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "not JSON: " << l;
+    objects.push_back(j);
+  }
+  ASSERT_EQ(objects.size(), 3u) << r.out;
+  EXPECT_EQ(objects[0]["lines"][0], "Name = \"caf\\xE9\"");
+  EXPECT_EQ(objects[1]["command"], "fr\\xFFob 1");
+  EXPECT_NE(objects[1]["reason"].get<std::string>().find("unknown command 'fr\\xFFob'"),
+            std::string::npos);
+}
+
 TEST(ScriptRunner, RealTimePassingMovesTheDeviceClock) {
   RunnerOptions options;
   GameHost* raw = nullptr;
