@@ -1,7 +1,11 @@
 #include "app/runner/game_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <system_error>
 
 #include "content/scenes.h"
@@ -9,6 +13,7 @@
 #include "menu/close_splash.h"
 #include "menu/main_menu_controller.h"
 #include "platform/ads/ad_network.h"
+#include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/notify/notification_service.h"
@@ -17,23 +22,29 @@
 namespace sp {
 
 std::string CheckWritableFolder(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return "cannot create the data folder " + dir.string() + ": " + ec.message();
-  if (!std::filesystem::is_directory(dir, ec))
-    return "the data folder " + dir.string() + " is not a folder";
-  std::filesystem::path probe = dir / ".stuntpark-sim-write-check";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    out << "ok";
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(probe, ec);
-      return "cannot write in the data folder " + dir.string();
-    }
+  if (std::string why = PrepareDataFolder(dir); !why.empty()) return why;
+  // The probe never follows a link left at its name: through one, O_TRUNC would empty whatever
+  // file the link points at.
+  const std::filesystem::path probe = dir / ".stuntpark-sim-write-check";
+  const int fd = OpenDataFile(probe, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) return DataFileError("", probe, err);
+    return "cannot write in the data folder " + dir.string() + ": " + std::strerror(err);
   }
-  std::filesystem::remove(probe, ec);
+  const bool written = ::write(fd, "ok", 2) == 2;
+  const int err = errno;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  if (!written)
+    return "cannot write in the data folder " + dir.string() + ": " + std::strerror(err);
   return {};
+}
+
+std::string GameHost::ClaimDataFolder() {
+  std::string error;
+  folderLock_ = DataFolderLock::Acquire(dataDir_, error);
+  return error;
 }
 
 void GameHost::ResetProcessState() {
@@ -70,6 +81,11 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
     }
   }
 
+  if (std::string why = host->ClaimDataFolder(); !why.empty()) {
+    error = why;
+    return nullptr;
+  }
+
   ResetProcessState();
   Engine::Options engineOptions;
   engineOptions.prefsBackend = std::make_unique<SqlitePrefsBackend>(host->dataDir_);
@@ -96,6 +112,7 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
 
 GameHost::~GameHost() {
   engine_.reset();  // flushes the store and stops its writer before the folder may go
+  folderLock_.reset();
   if (temporary_) {
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/runner/runner_options.h"
+#include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 
 namespace sp {
@@ -19,7 +20,8 @@ class GameHost {
   static constexpr Ticks kFrameTicks = kTicksPerSecond / 60;
 
   // Gives the host, or nullptr with `error` set to one line (a data folder that cannot be
-  // written, a scene that does not exist).
+  // written, another copy of the game on the same folder: kAlreadyRunning, a scene that does not
+  // exist).
   static std::unique_ptr<GameHost> Create(const RunnerOptions& options, std::string& error);
   // The same with other scenes than the game's (tests of the runner itself).
   static std::unique_ptr<GameHost> Create(const RunnerOptions& options, std::string& error,
@@ -45,14 +47,17 @@ class GameHost {
 
  private:
   GameHost() = default;
+  // Takes the data folder for this host alone; gives an empty text or why it cannot.
+  std::string ClaimDataFolder();
 
   std::filesystem::path dataDir_;
   bool temporary_ = false;
+  std::unique_ptr<DataFolderLock> folderLock_;
   std::unique_ptr<Engine> engine_;
 };
 
-// Creates `dir` when needed and checks that a file can be written there; gives an empty text or
-// the reason it cannot.
+// Creates `dir` when needed (private to the player) and checks that a file can be written there;
+// gives an empty text or the reason it cannot.
 std::string CheckWritableFolder(const std::filesystem::path& dir);
 
 }  // namespace sp

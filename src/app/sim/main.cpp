@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/runner/sim_main.h"
+#include "platform/engine/data_folder.h"
 
 int main(int argc, char** argv) {
+  sp::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   return sp::RunSimulator(args, std::cin, isatty(STDIN_FILENO) != 0, std::cout, std::cerr);
 }

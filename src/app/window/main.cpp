@@ -16,6 +16,7 @@
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
 #include "platform/ads/ad_network.h"
+#include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
 #include "platform/notify/notification_service.h"
 #include "platform/render/game_window.h"
@@ -110,6 +111,7 @@ void PrintStats(const FrameTimes& t, double firstFrameMs) {
 
 int main(int argc, char** argv) {
   const auto started = Clock::now();
+  sp::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   sp::render::ParsedWindowOptions parsed = sp::render::ParseWindowOptions(args);
   if (!parsed.error.empty()) {
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(ro, error);
   if (!host) {
     std::cerr << "stuntpark: " << error << "\n";
+    // Started from a desktop menu there is no terminal to read; a picture run has no one to read
+    // a dialog.
+    if (error == sp::kAlreadyRunning && !o.screenshot()) window->ShowError(error);
     return 2;
   }
   sp::Engine& engine = host->engine();

@@ -316,6 +316,10 @@ void GameWindow::UpdateKeys() {
 
 void GameWindow::WaitEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
+void GameWindow::ShowError(const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "stuntpark", text.c_str(), Win(window_));
+}
+
 void GameWindow::UpdateSound(const Engine& engine) {
   if (audio_) audio_->Update(engine);
 }

@@ -46,6 +46,9 @@ class GameWindow {
   bool PumpEvents(Engine& engine);
   // Waits for an event for up to `ms` milliseconds (while the game is in the background).
   void WaitEvents(int ms);
+  // A message the player must see before the game closes (another copy already running): a
+  // dialog over the window that waits for its button.
+  void ShowError(const std::string& text);
   // Plays the sound cues the frame asked for and keeps the music in step with its source.
   void UpdateSound(const Engine& engine);
   // Draws the frame, unless it would look exactly like the one on screen (then gives false and

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/game_host.h"
 #include "scoped_env.h"
 
 namespace sp {
@@ -162,6 +163,39 @@ TEST_F(SimMain, BadInputIsOneLineAndExitTwo) {
   }
   // None of the refused runs touched the store in the data folder.
   EXPECT_EQ(Sim({"--data-dir", data, "--scene", "1"}, "expect store Coins 7\n").status, 0);
+}
+
+TEST_F(SimMain, ASecondCopyOnTheSameDataFolderSaysSoAndTouchesNothing) {
+  std::string data = (dir_ / "data").string();
+  ASSERT_EQ(
+      Sim({"--data-dir", data, "--scene", "1"}, "set store Coins int 6000\nframes 1\n").status, 0);
+  {
+    RunnerOptions options;
+    options.dataDir = data;
+    options.scene = 1;
+    std::string error;
+    auto running = GameHost::Create(options, error);
+    ASSERT_NE(running, nullptr) << error;
+    SimRun second = Sim({"--data-dir", data, "--scene", "1"}, "set store Coins int 5\nframes 1\n");
+    EXPECT_EQ(second.status, 2);
+    EXPECT_EQ(second.err, "stuntpark-sim: stuntpark is already running\n");
+  }
+  EXPECT_EQ(Sim({"--data-dir", data, "--scene", "1"}, "expect store Coins 6000\n").status, 0);
+}
+
+TEST_F(SimMain, TheWriteCheckNeverFollowsALinkInTheDataFolder) {
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const fs::path target = dir_ / "someone-elses-file";
+  std::ofstream(target) << "precious";
+  fs::create_symlink(target, data / ".stuntpark-sim-write-check");
+  SimRun r = Sim({"--data-dir", data.string(), "--scene", "1"}, "frames 1\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is a link"), std::string::npos) << r.err;
+  std::ifstream in(target);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "precious");
 }
 
 TEST_F(SimMain, AFailingRunStillKeepsWhatItWroteBeforeTheFailure) {
