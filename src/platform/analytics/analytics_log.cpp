@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/engine/data_folder.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -85,24 +88,57 @@ std::string AnalyticsLog::ToJsonLine(const AnalyticsEvent& e) const {
          "}";
 }
 
+AnalyticsLog::~AnalyticsLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void AnalyticsLog::OpenFor(const std::string& directory) {
   openedDirectory_ = directory;
   opened_ = true;
-  file_.close();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   path_.clear();
-  if (directory.empty()) return;
-  std::filesystem::path p = std::filesystem::path(directory) / fileName_;
-  // Made private before the first line goes in: the events are the player's own.
-  if (int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0) {
-    ::fchmod(fd, 0600);
-    ::close(fd);
+  owed_.clear();
+  failure_ = 0;
+  fileToOpen_ =
+      directory.empty() ? std::string() : (std::filesystem::path(directory) / fileName_).string();
+}
+
+void AnalyticsLog::ReportFailure(const std::string& what, int err) {
+  if (err == failure_) return;
+  failure_ = err;
+  Log::Error("analytics", what + "; events stay in memory and are written with the next one");
+}
+
+void AnalyticsLog::WriteOwed() {
+  if (fd_ < 0) {
+    fd_ = OpenDataFile(fileToOpen_, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd_ < 0) {
+      const int err = errno;
+      ReportFailure(err == ELOOP
+                        ? DataFileError("", fileToOpen_, err)
+                        : "cannot open " + fileToOpen_ + " for writing: " + std::strerror(err),
+                    err);
+      return;
+    }
+    // Made private before the first line goes in: the events are the player's own.
+    ::fchmod(fd_, 0600);
+    path_ = fileToOpen_;
   }
-  file_.open(p, std::ios::out | std::ios::app | std::ios::binary);
-  if (!file_) {
-    Log::Error("analytics", "cannot open " + p.string() + " for writing; events stay in memory");
-    return;
+  while (!owed_.empty()) {
+    const ssize_t wrote = ::write(fd_, owed_.data(), owed_.size());
+    if (wrote < 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      ReportFailure("writing " + path_ + " failed: " + std::strerror(err), err);
+      return;
+    }
+    owed_.erase(0, static_cast<std::size_t>(wrote));
   }
-  path_ = p.string();
+  if (failure_ != 0) {
+    failure_ = 0;
+    Log::Info("analytics", "writing " + path_ + " works again");
+  }
 }
 
 void AnalyticsLog::Append(std::string_view name, std::optional<std::string_view> param,
@@ -114,14 +150,10 @@ void AnalyticsLog::Append(std::string_view name, std::optional<std::string_view>
   if (value) e.value = std::string(*value);
   // The data folder may be set after the service was made (the runner sets it from its options).
   if (!opened_ || openedDirectory_ != engine_.dataDirectory) OpenFor(engine_.dataDirectory);
-  if (!path_.empty()) {
-    file_ << ToJsonLine(e) << '\n';
-    file_.flush();
-    if (!file_) {
-      Log::Error("analytics", "writing " + path_ + " failed; later events stay in memory");
-      file_.close();
-      path_.clear();
-    }
+  if (!fileToOpen_.empty()) {
+    owed_ += ToJsonLine(e);
+    owed_ += '\n';
+    WriteOwed();
   }
   events_.push_back(std::move(e));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +21,16 @@ struct AnalyticsEvent {
 // What both analytics services share: the in-memory list of events and the file they are
 // appended to, one JSON object per line:
 //   {"t":12.5,"session":"1f0c...","name":"LevelProgression","param":"Started","value":"Level0"}
-// The file lives in Engine::dataDirectory, readable by the player only; with no directory nothing
-// is written. A file that cannot be opened is reported once and the events stay in memory.
+// The file lives in Engine::dataDirectory, readable by the player only, and is never reached
+// through a link; with no directory nothing is written. A file that cannot be opened or written
+// (disk full, size limit) is reported once per kind of failure; the lines not yet written are
+// kept and written, in order, with the next event, as the store retries its writes.
 class AnalyticsLog {
  public:
   AnalyticsLog(Engine& engine, std::string fileName);
+  ~AnalyticsLog();
+  AnalyticsLog(const AnalyticsLog&) = delete;
+  AnalyticsLog& operator=(const AnalyticsLog&) = delete;
 
   void Append(std::string_view name, std::optional<std::string_view> param,
               std::optional<std::string_view> value);
@@ -39,6 +43,9 @@ class AnalyticsLog {
 
  private:
   void OpenFor(const std::string& directory);
+  // Writes the lines still owed to the file; what cannot be written stays for the next try.
+  void WriteOwed();
+  void ReportFailure(const std::string& what, int err);
 
   Engine& engine_;
   std::string fileName_;
@@ -46,7 +53,10 @@ class AnalyticsLog {
   std::string openedDirectory_;
   bool opened_ = false;
   std::string path_;
-  std::ofstream file_;
+  std::string fileToOpen_;  // the file of the data folder, opened again after a failure
+  int fd_ = -1;
+  std::string owed_;  // lines not yet in the file, oldest first
+  int failure_ = 0;   // errno of the last reported failure; 0 while writing works
 };
 
 // The run's session, shared by both services. It is made on first use from the engine's seed and

@@ -1,6 +1,8 @@
 #include "platform/analytics/analytics_service.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -135,6 +137,65 @@ TEST_F(AnalyticsTest, AnUnwritableFileIsReportedOnceAndEventsAreKept) {
   int errors = 0;
   for (const auto& l : Log::Lines()) errors += l.level == LogLevel::Error;
   EXPECT_EQ(errors, 1);
+}
+
+TEST_F(AnalyticsTest, AfterAFailedWriteTheLogCatchesUpWithTheNextEvent) {
+  engine.dataDirectory = dir.string();
+  const AnalyticsLog& log = AnalyticsService::Of(engine).log();
+  AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+  const fs::path file = log.path();
+  ASSERT_FALSE(file.empty());
+  const auto firstSize = static_cast<rlim_t>(fs::file_size(file));
+
+  // The file may grow by a few bytes only, as on a disk that is full: the next line fails.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit full = before;
+  full.rlim_cur = firstSize + 10;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  AnalyticsService::Of(engine).LogEvent("B", "p", "v");
+  AnalyticsService::Of(engine).LogEvent("C", "p", "v");
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  AnalyticsService::Of(engine).LogEvent("D", "p", "v");
+
+  std::vector<std::string> names;
+  for (const std::string& line : ReadLines(file)) {
+    const auto at = line.find("\"name\":\"");
+    ASSERT_NE(at, std::string::npos) << "a whole line: " << line;
+    ASSERT_EQ(line.back(), '}') << "a whole line: " << line;
+    names.push_back(line.substr(at + 8, 1));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D"}));
+  int errors = 0;
+  int infos = 0;
+  for (const auto& l : Log::Lines()) {
+    errors += l.level == LogLevel::Error;
+    infos += l.level == LogLevel::Info && l.text.find("works again") != std::string::npos;
+  }
+  EXPECT_EQ(errors, 1) << "the failure is reported once";
+  EXPECT_EQ(infos, 1) << "and so is the end of it";
+}
+
+TEST_F(AnalyticsTest, AFileThatIsALinkIsNeitherWrittenNorMadePrivate) {
+  const fs::path target = dir / "someone-elses-file";
+  std::ofstream(target) << "precious\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  fs::create_symlink(target, dir / "analytics1.jsonl");
+  engine.dataDirectory = dir.string();
+  AnalyticsService::Of(engine).LogEvent("A", "p", "v");
+  EXPECT_EQ(ReadLines(target), std::vector<std::string>{"precious"});
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  int named = 0;
+  for (const auto& l : Log::Lines()) named += l.text.find("is a link") != std::string::npos;
+  EXPECT_EQ(named, 1);
 }
 
 struct CheckCase {
