@@ -91,7 +91,7 @@ double MicrosSince(Clock::time_point start) {
 
 void BM_StoreCommitFramePath(benchmark::State& state) {
   TempDir dir;
-  Clock::time_point fakeNow = Clock::now();
+  std::chrono::system_clock::time_point fakeNow = std::chrono::system_clock::now();
   sp::SqlitePrefsOptions options;
   options.clock = [&fakeNow] { return fakeNow; };
   auto store = std::make_unique<sp::SqlitePrefsBackend>(dir.path() / "data", options);

@@ -36,12 +36,21 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path dataDir, SqlitePref
     : dir_(std::move(dataDir)), dbPath_(dir_ / "prefs.db"), options_(std::move(options)) {
   Status status = OpenStore();
   if (status.code != SQLITE_OK) {
-    snapshot_ = ReadOnlySnapshot();
     failureCode_ = status.code;
-    Log::Error(kTag, "cannot open " + PathText(dbPath_) + " for writing (" + status.message +
-                         "); preferences are kept in memory only (" +
-                         std::to_string(snapshot_.size()) +
-                         " entries read) until the folder can be written");
+    if (std::optional<PrefsMap> read = ReadOnlySnapshot()) {
+      snapshot_ = std::move(*read);
+      Log::Error(kTag, "cannot open " + PathText(dbPath_) + " for writing (" + status.message +
+                           "); preferences are kept in memory only (" +
+                           std::to_string(snapshot_.size()) +
+                           " entries read) until the folder can be written");
+    } else {
+      // Playing on from nothing and saving later would write an empty start over the real
+      // progress once the file can be reached again.
+      neverWrite_ = true;
+      Log::Error(kTag, "cannot read " + PathText(dbPath_) + " (" + status.message +
+                           "); this session plays from an empty store kept in memory and saves "
+                           "nothing, so the progress stored there stays as it is");
+    }
   }
   writer_ = std::thread(&SqlitePrefsBackend::WriterLoop, this);
 }
@@ -55,7 +64,11 @@ SqlitePrefsBackend::~SqlitePrefsBackend() {
   queueCv_.notify_all();
   writer_.join();
   std::lock_guard lock(dbMutex_);
-  if (!pending_.empty()) {
+  if (!pending_.empty() && neverWrite_) {
+    Log::Info(kTag, std::to_string(pending_.size()) +
+                        " changed entries of this session were kept in memory only, as the store "
+                        "could not be read at start");
+  } else if (!pending_.empty()) {
     Log::Error(kTag, std::to_string(pending_.size()) + " changed entries could not be saved to " +
                          PathText(dbPath_) + " and are lost");
   }
@@ -133,18 +146,31 @@ PrefsMap SqlitePrefsBackend::ReadEntries(sqlite3* db, const std::filesystem::pat
   return entries;
 }
 
-PrefsMap SqlitePrefsBackend::ReadOnlySnapshot() const {
-  if (!Exists(dbPath_)) return {};
-  // Plain read-only first so a WAL left by a crash is seen; immutable when even the -shm file
-  // cannot be created in a locked folder.
-  for (std::string_view query : {"?mode=ro", "?immutable=1"}) {
-    DbHandle db;
-    if (OpenDb(FileUri(dbPath_, query), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, db) != SQLITE_OK) {
-      continue;
+std::optional<PrefsMap> SqlitePrefsBackend::ReadOnlySnapshot() const {
+  auto read = [&](const fs::path& file) -> std::optional<PrefsMap> {
+    // Plain read-only first so a WAL left by a crash is seen; immutable when even the -shm file
+    // cannot be created in a locked folder.
+    for (std::string_view query : {"?mode=ro", "?immutable=1"}) {
+      DbHandle db;
+      if (OpenDb(FileUri(file, query), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, db) != SQLITE_OK) {
+        continue;
+      }
+      if (CheckSchema(db.get()).verdict == Verdict::kGood) return ReadEntries(db.get(), file);
     }
-    if (CheckSchema(db.get()).verdict == Verdict::kGood) return ReadEntries(db.get(), dbPath_);
+    return std::nullopt;
+  };
+  if (Exists(dbPath_)) return read(dbPath_);
+  // A store lost in the middle of a recovery reads as its newest backup, which is what the
+  // next launch that can write restores.
+  bool anyBackup = false;
+  for (int generation = 1; generation <= kBackupGenerations; ++generation) {
+    fs::path backup = WithSuffix(dbPath_, ".bak" + std::to_string(generation));
+    if (!Exists(backup)) continue;
+    anyBackup = true;
+    if (std::optional<PrefsMap> entries = read(backup)) return entries;
   }
-  return {};
+  if (anyBackup) return std::nullopt;
+  return PrefsMap{};
 }
 
 PrefsMap SqlitePrefsBackend::Load() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/engine/sqlite_store_files.h"
@@ -22,15 +23,12 @@ constexpr const char* kJournalSizeLimit = "PRAGMA journal_size_limit=1048576";
 
 }  // namespace
 
+void SqlitePrefsBackend::CrashPoint(std::string_view step) const {
+  if (options_.crashPoint) options_.crashPoint(step);
+}
+
 SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
-  std::error_code ec;
-  if (!fs::is_directory(dir_, ec)) {
-    if (dir_.has_parent_path()) fs::create_directories(dir_.parent_path(), ec);
-    if (::mkdir(dir_.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {SQLITE_CANTOPEN,
-              "cannot create the folder " + PathText(dir_) + ": " + ErrnoText(errno)};
-    }
-  }
+  if (std::string why = PrepareDataFolder(dir_); !why.empty()) return {SQLITE_CANTOPEN, why};
 
   const fs::path fresh = WithSuffix(dbPath_, ".new");
   // Builds the store beside its final name and renames it in, so a crash never leaves a
@@ -39,16 +37,21 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
     RemoveDbFiles(fresh);
     std::string error;
     if (!CreatePrivateFile(fresh, &error)) return {SQLITE_CANTOPEN, error};
+    CrashPoint("fresh store file created");
     DbHandle db;
     int rc = OpenDb(fresh.string(), SQLITE_OPEN_READWRITE, db);
     if (rc == SQLITE_OK) {
-      rc = Exec(db.get(),
-                "BEGIN;"
-                "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
-                "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ivalue INTEGER,"
-                " tvalue TEXT);"
-                "INSERT INTO meta(name, value) VALUES('format', 'stuntpark-prefs-1');"
-                "COMMIT;");
+      const std::string sql =
+          "BEGIN;"
+          "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT);"
+          "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, ivalue INTEGER,"
+          " tvalue TEXT);"
+          "INSERT INTO meta(name, value) VALUES('format', 'stuntpark-prefs-1');"
+          "INSERT INTO meta(name, value) VALUES('id', '" +
+          NewStoreId() +
+          "');"
+          "COMMIT;";
+      rc = Exec(db.get(), sql.c_str());
     }
     if (rc != SQLITE_OK) {
       Status status{rc & 0xff, ErrText(db.get(), rc)};
@@ -57,9 +60,11 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
       return status;
     }
     db.reset();
+    CrashPoint("fresh store written");
     if (::rename(fresh.c_str(), dbPath_.c_str()) != 0) {
       return {SQLITE_CANTOPEN, "cannot rename " + PathText(fresh) + ": " + ErrnoText(errno)};
     }
+    CrashPoint("fresh store renamed into place");
     FsyncDir(dir_);
     return {};
   };
@@ -68,52 +73,76 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
     if (OpenDb(backup.string(), SQLITE_OPEN_READWRITE, source) != SQLITE_OK) return false;
     Copied copied = CopyDatabase(source.get(), fresh);
     source.reset();
+    if (copied.code == SQLITE_OK) CrashPoint("backup copied beside the store");
     if (copied.code != SQLITE_OK || ::rename(fresh.c_str(), dbPath_.c_str()) != 0) {
       RemoveDbFiles(fresh);
       return false;
     }
+    CrashPoint("backup renamed into place");
     FsyncDir(dir_);
     return true;
   };
+  // The newest backup that passes every check, copied into place.
+  auto restoreNewest = [&]() -> std::string {
+    for (int generation = 1; generation <= kBackupGenerations; ++generation) {
+      fs::path backup = WithSuffix(dbPath_, ".bak" + std::to_string(generation));
+      if (Inspect(backup).verdict == Verdict::kGood && restoreFrom(backup)) {
+        return "restored the backup " + PathText(backup);
+      }
+    }
+    return {};
+  };
 
   Inspection found = Inspect(dbPath_);
-  if (found.verdict == Verdict::kUnavailable) return {found.code, found.reason};
+  if (found.verdict == Verdict::kUnavailable || found.verdict == Verdict::kRefused) {
+    return {found.code, found.reason};
+  }
+  if (found.verdict == Verdict::kForeignWal) {
+    // The store itself is the player's; only the log beside it belongs to another file.
+    fs::path aside;
+    int err = MoveAside(WithSuffix(dbPath_, "-wal"), WithSuffix(dbPath_, ".foreign-wal-"), aside);
+    if (err != 0) {
+      return {SQLITE_CANTOPEN, PathText(dbPath_) + "-wal " + found.reason +
+                                   " and cannot be moved aside: " + ErrnoText(err)};
+    }
+    std::error_code ec;
+    fs::remove(WithSuffix(dbPath_, "-shm"), ec);
+    FsyncDir(dir_);
+    Log::Error(kTag, PathText(dbPath_) + "-wal " + found.reason + "; moved it aside as " +
+                         PathText(aside) + " and kept the store as it was last checkpointed");
+  }
   if (found.verdict == Verdict::kMissing) {
-    Status status = createFresh();
-    if (status.code != SQLITE_OK) return status;
+    // A store that is gone while its backups are there was lost on the way (a crash in the middle
+    // of a recovery): that is a damaged store to restore, not a new player.
+    std::string outcome = restoreNewest();
+    if (!outcome.empty()) {
+      Log::Error(kTag, PathText(dbPath_) + " is missing beside its backups; " + outcome);
+    } else {
+      Status status = createFresh();
+      if (status.code != SQLITE_OK) return status;
+    }
   }
   if (found.verdict == Verdict::kDamaged) {
     // The timestamped name keeps every damaged file for a later look; its -wal and -shm travel
     // with it because a stale WAL next to a new prefs.db would be replayed into it.
-    const std::string stamp = LocalStamp();
     fs::path aside;
-    int err = EEXIST;
-    for (int n = 0; err == EEXIST && n < 1000; ++n) {
-      aside = WithSuffix(dbPath_, ".damaged-" + stamp + (n > 0 ? "-" + std::to_string(n) : ""));
-      if (Exists(aside) || Exists(WithSuffix(aside, "-wal")) || Exists(WithSuffix(aside, "-shm"))) {
-        continue;
-      }
-      err = Exists(dbPath_) ? RenameNoReplace(dbPath_, aside) : 0;
-    }
+    int err = MoveAside(dbPath_, WithSuffix(dbPath_, ".damaged-"), aside);
     if (err != 0) {
       return {SQLITE_CANTOPEN, PathText(dbPath_) + " is damaged (" + found.reason +
                                    ") and cannot be moved aside: " + ErrnoText(err)};
     }
+    CrashPoint("damaged store moved aside");
     for (std::string_view suffix : {"-wal", "-shm"}) {
       fs::path companion = WithSuffix(dbPath_, suffix);
+      std::error_code ec;
       if (Exists(companion) && RenameNoReplace(companion, WithSuffix(aside, suffix)) != 0) {
         fs::remove(companion, ec);
       }
+      CrashPoint("damaged store's companion moved aside");
     }
     FsyncDir(dir_);
 
-    std::string outcome;
-    for (int generation = 1; generation <= kBackupGenerations && outcome.empty(); ++generation) {
-      fs::path backup = WithSuffix(dbPath_, ".bak" + std::to_string(generation));
-      if (Inspect(backup).verdict == Verdict::kGood && restoreFrom(backup)) {
-        outcome = "restored the backup " + PathText(backup);
-      }
-    }
+    std::string outcome = restoreNewest();
     Status status;
     if (outcome.empty()) {
       status = createFresh();
@@ -133,8 +162,15 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
   if (rc == SQLITE_OK) rc = Exec(db.get(), "PRAGMA synchronous=FULL");
   if (rc == SQLITE_OK) rc = Exec(db.get(), "PRAGMA wal_autocheckpoint=0");
   if (rc == SQLITE_OK) rc = Exec(db.get(), kJournalSizeLimit);
+  if (rc == SQLITE_OK) {
+    // Stores made before every store had an id get one now; see the id's use in Inspect.
+    const std::string sql =
+        "INSERT OR IGNORE INTO meta(name, value) VALUES('id', '" + NewStoreId() + "')";
+    rc = Exec(db.get(), sql.c_str());
+  }
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* touch = nullptr;
   if (rc == SQLITE_OK) {
     rc = sqlite3_prepare_v3(db.get(),
                             "INSERT INTO prefs(key, kind, ivalue, tvalue) VALUES(?1, ?2, ?3, ?4)"
@@ -146,18 +182,24 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
     rc = sqlite3_prepare_v3(db.get(), "DELETE FROM prefs WHERE key = ?1", -1,
                             SQLITE_PREPARE_PERSISTENT, &remove, nullptr);
   }
+  if (rc == SQLITE_OK) {
+    rc =
+        sqlite3_prepare_v3(db.get(), kTouchStoreId, -1, SQLITE_PREPARE_PERSISTENT, &touch, nullptr);
+  }
   if (rc != SQLITE_OK) {
     Status status{rc & 0xff, !mode.empty() && mode != "wal"
                                  ? "cannot switch to WAL mode (journal mode is " + mode + ")"
                                  : ErrText(db.get(), rc)};
     sqlite3_finalize(upsert);
     sqlite3_finalize(remove);
+    sqlite3_finalize(touch);
     return status;
   }
-  fs::permissions(dbPath_, fs::perms::owner_read | fs::perms::owner_write, ec);
+  MakePrivate(dbPath_);
   db_ = db.release();
   upsert_ = upsert;
   remove_ = remove;
+  touch_ = touch;
   snapshot_.clear();
   return {};
 }
@@ -165,8 +207,10 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
 void SqlitePrefsBackend::CloseStore() {
   sqlite3_finalize(upsert_);
   sqlite3_finalize(remove_);
+  sqlite3_finalize(touch_);
   upsert_ = nullptr;
   remove_ = nullptr;
+  touch_ = nullptr;
   sqlite3_close_v2(db_);
   db_ = nullptr;
 }

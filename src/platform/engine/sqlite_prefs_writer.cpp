@@ -1,6 +1,8 @@
 // The writer thread: applies the queued batches in order, keeps and retries what the disk refused,
 // and checkpoints the WAL.
 
+#include <iterator>
+
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/engine/sqlite_store_files.h"
@@ -28,41 +30,67 @@ void SqlitePrefsBackend::WriterLoop() {
     }
     Job job = std::move(queue_.front());
     queue_.pop_front();
+    if (job.kind == JobKind::kBatch) job.frames += TakeWaitingBatches(job.batch);
+    const std::size_t taken = job.frames;
     lock.unlock();
     RunJob(job);
     lock.lock();
-    ++finished_;
+    finished_ += taken;
     doneCv_.notify_all();
   }
+}
+
+std::size_t SqlitePrefsBackend::TakeWaitingBatches(std::vector<PrefsChange>& batch) {
+  // Called with the queue locked. Each frame would otherwise be its own synced transaction, and
+  // with a disk slower than the frames the queue (and what a crash loses) would grow without
+  // bound. Applied in order in one transaction, the merged batches still land whole or not at
+  // all. A flush or a backup in the queue ends the run, so each sees the batches before it.
+  std::size_t taken = 0;
+  while (!queue_.empty() && queue_.front().kind == JobKind::kBatch) {
+    std::vector<PrefsChange>& next = queue_.front().batch;
+    batch.insert(batch.end(), std::make_move_iterator(next.begin()),
+                 std::make_move_iterator(next.end()));
+    queue_.pop_front();
+    ++taken;
+  }
+  return taken;
 }
 
 void SqlitePrefsBackend::RunJob(Job& job) {
   std::lock_guard lock(dbMutex_);
   switch (job.kind) {
     case JobKind::kBatch:
-      ApplyBatch(job.batch);
+      ApplyBatch(job.batch, job.frames);
       break;
     case JobKind::kFlush:
       RetryPending();
       break;
     case JobKind::kBackup:
-      MakeBackup();
+      MakeBackup(job.when);
       break;
   }
 }
 
-void SqlitePrefsBackend::ApplyBatch(std::vector<PrefsChange>& batch) {
+void SqlitePrefsBackend::ApplyBatch(std::vector<PrefsChange>& batch, std::size_t frames) {
+  if (neverWrite_) {
+    for (PrefsChange& change : batch) {
+      pending_.insert_or_assign(std::move(change.key), std::move(change.value));
+    }
+    return;
+  }
   if (batch.empty()) {
     RetryPending();
     return;
   }
   if (pending_.empty() && db_ != nullptr) {
-    Status status = WriteInTransaction([&] {
-      for (const PrefsChange& change : batch) {
-        if (int rc = WriteChange(change.key, change.value); rc != SQLITE_OK) return rc;
-      }
-      return SQLITE_OK;
-    });
+    Status status = WriteInTransaction(
+        [&] {
+          for (const PrefsChange& change : batch) {
+            if (int rc = WriteChange(change.key, change.value); rc != SQLITE_OK) return rc;
+          }
+          return SQLITE_OK;
+        },
+        frames);
     if (status.code == SQLITE_OK) return;
     for (PrefsChange& change : batch) {
       pending_.insert_or_assign(std::move(change.key), std::move(change.value));
@@ -79,7 +107,7 @@ void SqlitePrefsBackend::ApplyBatch(std::vector<PrefsChange>& batch) {
 }
 
 void SqlitePrefsBackend::RetryPending() {
-  if (pending_.empty()) return;
+  if (pending_.empty() || neverWrite_) return;
   if (db_ == nullptr) {
     Status status = OpenStore();
     if (status.code != SQLITE_OK) {
@@ -102,13 +130,18 @@ void SqlitePrefsBackend::RetryPending() {
 }
 
 SqlitePrefsBackend::Status SqlitePrefsBackend::WriteInTransaction(
-    const std::function<int()>& writeRows) {
+    const std::function<int()>& writeRows, std::size_t frames) {
   if (options_.writeFault) {
     if (int rc = options_.writeFault(); rc != SQLITE_OK) return {rc & 0xff, sqlite3_errstr(rc)};
   }
   int rc = Exec(db_, "BEGIN IMMEDIATE");
   if (rc == SQLITE_OK) {
     rc = writeRows();
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(touch_);
+      sqlite3_reset(touch_);
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
     if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT");
   }
   if (rc != SQLITE_OK) {
@@ -116,7 +149,8 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::WriteInTransaction(
     if (sqlite3_get_autocommit(db_) == 0) Exec(db_, "ROLLBACK");
     return status;
   }
-  if (options_.checkpointEvery > 0 && ++commitsSinceCheckpoint_ >= options_.checkpointEvery) {
+  commitsSinceCheckpoint_ += static_cast<int>(frames);
+  if (options_.checkpointEvery > 0 && commitsSinceCheckpoint_ >= options_.checkpointEvery) {
     Checkpoint();
   } else if (options_.checkpointEvery <= 0) {
     commitsSinceCheckpoint_ = 1;

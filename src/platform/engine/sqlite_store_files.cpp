@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 
 namespace sp::store {
 namespace {
@@ -34,9 +35,13 @@ std::string ErrText(sqlite3* db, int rc) {
 
 int OpenDb(const std::string& name, int flags, DbHandle& out) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
   out.reset(raw);
-  if (rc == SQLITE_OK) sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  }
   return rc;
 }
 
@@ -109,6 +114,34 @@ std::string LocalStamp() {
   return text.data();
 }
 
+int MoveAside(const fs::path& path, const fs::path& prefix, fs::path& aside) {
+  const std::string stamp = LocalStamp();
+  int err = EEXIST;
+  for (int n = 0; err == EEXIST && n < 1000; ++n) {
+    aside = WithSuffix(prefix, stamp + (n > 0 ? "-" + std::to_string(n) : ""));
+    if (Exists(aside) || Exists(WithSuffix(aside, "-wal")) || Exists(WithSuffix(aside, "-shm"))) {
+      continue;
+    }
+    err = Exists(path) ? RenameNoReplace(path, aside) : 0;
+  }
+  return err;
+}
+
+void MakePrivate(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fchmod(fd, 0600);
+  ::close(fd);
+}
+
+std::string NewStoreId() {
+  std::random_device device;
+  std::array<char, 33> text{};
+  std::snprintf(text.data(), text.size(), "%08x%08x%08x%08x", device(), device(), device(),
+                device());
+  return text.data();
+}
+
 std::string FileUri(const fs::path& path, std::string_view query) {
   std::string uri = "file:";
   for (unsigned char c : path.string()) {
@@ -145,11 +178,34 @@ Inspection CheckSchema(sqlite3* db) {
   if (rc != SQLITE_OK) {
     return {Verdict::kDamaged, SQLITE_ERROR, "its prefs table is missing or malformed"};
   }
+  raw = nullptr;
+  rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_schema", -1, &raw, nullptr);
+  StmtHandle objects(raw);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    const std::string type = ColumnText(raw, 0);
+    const std::string name = ColumnText(raw, 1);
+    const bool ours = (type == "table" && (name == "meta" || name == "prefs")) ||
+                      (type == "index" &&
+                       (name == "sqlite_autoindex_meta_1" || name == "sqlite_autoindex_prefs_1"));
+    if (!ours) {
+      return {Verdict::kDamaged, SQLITE_ERROR,
+              "it holds a " + type + " '" + name + "' that the game never makes"};
+    }
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_DONE) return Failed(db, rc);
   return {Verdict::kGood, 0, {}};
 }
 
 Inspection Inspect(const fs::path& path) {
   std::error_code ec;
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (fs::is_symlink(fs::symlink_status(WithSuffix(path, suffix), ec))) {
+      return {Verdict::kRefused, SQLITE_CANTOPEN,
+              PathText(WithSuffix(path, suffix)) +
+                  " is a link; files of the data folder are never reached through links"};
+    }
+  }
   if (!Exists(path)) {
     if (Exists(WithSuffix(path, "-wal"))) {
       return {Verdict::kDamaged, SQLITE_CORRUPT, "its WAL file is there without the database"};
@@ -163,19 +219,48 @@ Inspection Inspect(const fs::path& path) {
   if (fs::file_size(path, ec) == 0 && !ec) {
     return {Verdict::kDamaged, SQLITE_NOTADB, "empty file"};
   }
+  // The id the file holds on its own, before any WAL is applied (immutable reads skip the WAL).
+  std::string fileId;
+  const bool hasWal = Exists(WithSuffix(path, "-wal"));
+  if (hasWal) {
+    DbHandle alone;
+    if (OpenDb(FileUri(path, "?immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, alone) ==
+            SQLITE_OK &&
+        CheckSchema(alone.get()).verdict == Verdict::kGood) {
+      QueryText(alone.get(), "SELECT value FROM meta WHERE name = 'id'", &fileId);
+    }
+  }
+  auto judged = [&](Inspection withWal) {
+    if (fileId.empty() || withWal.verdict == Verdict::kUnavailable) return withWal;
+    std::string why = withWal.verdict == Verdict::kGood ? std::string() : withWal.reason;
+    if (why.empty()) return withWal;
+    return Inspection{Verdict::kForeignWal, SQLITE_CORRUPT,
+                      "does not belong to this store (with it the store " + why + ")"};
+  };
   DbHandle db;
   int rc = OpenDb(path.string(), SQLITE_OPEN_READWRITE, db);
-  if (rc != SQLITE_OK) return Failed(db.get(), rc);
+  if (rc != SQLITE_OK) return judged(Failed(db.get(), rc));
   // Closing would otherwise checkpoint and delete the WAL, destroying the evidence of a damaged
   // file before it is moved aside; a healthy WAL is left for the real connection to use.
   sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   std::string result;
   rc = QueryText(db.get(), "PRAGMA integrity_check(1)", &result);
-  if (rc != SQLITE_OK) return Failed(db.get(), rc);
+  if (rc != SQLITE_OK) return judged(Failed(db.get(), rc));
   if (result != "ok") {
-    return {Verdict::kDamaged, SQLITE_CORRUPT, "failed the integrity check: " + result};
+    return judged({Verdict::kDamaged, SQLITE_CORRUPT, "failed the integrity check: " + result});
   }
-  return CheckSchema(db.get());
+  Inspection schema = CheckSchema(db.get());
+  if (schema.verdict != Verdict::kGood) return judged(schema);
+  if (!fileId.empty()) {
+    std::string walId;
+    QueryText(db.get(), "SELECT value FROM meta WHERE name = 'id'", &walId);
+    if (walId != fileId) {
+      return {Verdict::kForeignWal, SQLITE_CORRUPT,
+              "was written for another store (id " + (walId.empty() ? "none" : walId) +
+                  ", the store's is " + fileId + ")"};
+    }
+  }
+  return schema;
 }
 
 Copied CopyDatabase(sqlite3* source, const fs::path& target) {

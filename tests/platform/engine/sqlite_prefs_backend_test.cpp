@@ -160,13 +160,14 @@ bool SetFolderLocked(const fs::path& dir, bool locked) {
   return ok;
 }
 
+// Starts at the real time: the backup limit compares it with the times of files on disk.
 class FakeClock {
  public:
-  std::chrono::steady_clock::time_point Now() const { return now_; }
-  void Advance(std::chrono::steady_clock::duration by) { now_ += by; }
+  std::chrono::system_clock::time_point Now() const { return now_; }
+  void Advance(std::chrono::system_clock::duration by) { now_ += by; }
 
  private:
-  std::chrono::steady_clock::time_point now_{std::chrono::hours(1000)};
+  std::chrono::system_clock::time_point now_ = std::chrono::system_clock::now();
 };
 
 class SqlitePrefsBackendTest : public ::testing::Test {
@@ -275,7 +276,9 @@ TEST_F(SqlitePrefsBackendTest, WritesRunOnTheWriterThreadWhileCommitReturns) {
   release.set_value();
   store->Flush();
   EXPECT_FALSE(onCallerThread);
-  EXPECT_EQ(writes, 5);
+  // The frames queued behind the parked write went to the disk together.
+  EXPECT_GE(writes, 1);
+  EXPECT_LE(writes, 2);
   EXPECT_EQ(store->Load(), (PrefsMap{{"frame", 4}}));
 }
 
@@ -377,6 +380,15 @@ void ChangeFormat(const fs::path& db) {
 void DropPrefsTable(const fs::path& db) {
   RunSql(db, "DROP TABLE prefs; CREATE TABLE prefs(key TEXT PRIMARY KEY, v);");
 }
+// Would wipe the coins at the game's next write, and travel into every backup.
+void AddTrigger(const fs::path& db) {
+  RunSql(db,
+         "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN UPDATE prefs SET ivalue = 0 WHERE key = "
+         "'Coins'; END;");
+}
+void AddView(const fs::path& db) { RunSql(db, "CREATE VIEW everything AS SELECT * FROM prefs;"); }
+void AddTable(const fs::path& db) { RunSql(db, "CREATE TABLE extra(x);"); }
+void AddIndex(const fs::path& db) { RunSql(db, "CREATE INDEX byKind ON prefs(kind);"); }
 
 class DamagedStoreTest : public SqlitePrefsBackendTest,
                          public ::testing::WithParamInterface<DamageCase> {
@@ -424,7 +436,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"ForeignSchema", ReplaceWithForeignSchema, "not a stuntpark"},
                       DamageCase{"EmptyDatabase", ReplaceWithEmptyDatabase, "not a stuntpark"},
                       DamageCase{"OtherFormat", ChangeFormat, "stuntpark-prefs-9"},
-                      DamageCase{"MalformedTable", DropPrefsTable, "prefs table"}),
+                      DamageCase{"MalformedTable", DropPrefsTable, "prefs table"},
+                      DamageCase{"Trigger", AddTrigger, "trigger 'wipe'"},
+                      DamageCase{"View", AddView, "view 'everything'"},
+                      DamageCase{"ExtraTable", AddTable, "table 'extra'"},
+                      DamageCase{"ExtraIndex", AddIndex, "index 'byKind'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlitePrefsBackendTest, DamagedFilesAreKeptAsideWithTheirWalAndNeverOverwritten) {
@@ -519,23 +535,34 @@ TEST_F(SqlitePrefsBackendTest, BackupsRotateThroughThreeGenerationsAtMostOncePer
       {1s, {7, 5, 4}},
       {10min, {8, 7, 5}},
   };
-  auto store = Open(WithClock());
-  int gen = 0;
-  for (const Step& step : steps) {
-    SCOPED_TRACE("gen " + std::to_string(gen + 1));
-    store->Commit({Set("gen", ++gen)});
-    clock_.Advance(step.advance);
-    store->BackupPoint();
-    store->BackupPoint();
-    store->Flush();
-    for (int g = 1; g <= 3; ++g) {
-      EXPECT_EQ(StoredInt(Backup(g), "gen", /*mainFileOnly=*/true), step.expectedRing[g - 1])
-          << "bak" << g;
+  // The limit holds within one launch and across launches alike: a crash loop that launches
+  // every few seconds must not turn the ring three times.
+  for (const bool relaunchEachStep : {false, true}) {
+    SCOPED_TRACE(relaunchEachStep ? "a launch per step" : "one launch");
+    fs::remove_all(dir_);
+    auto store = Open(WithClock());
+    int gen = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE("gen " + std::to_string(gen + 1));
+      if (relaunchEachStep) {
+        store.reset();
+        store = Open(WithClock());
+      }
+      store->Commit({Set("gen", ++gen)});
+      clock_.Advance(step.advance);
+      store->BackupPoint();
+      store->BackupPoint();
+      store->Flush();
+      for (int g = 1; g <= 3; ++g) {
+        EXPECT_EQ(StoredInt(Backup(g), "gen", /*mainFileOnly=*/true), step.expectedRing[g - 1])
+            << "bak" << g;
+      }
     }
+    store.reset();
+    EXPECT_EQ(FileNames(dir_), (std::set<std::string>{"prefs.db", "prefs.db.bak1", "prefs.db.bak2",
+                                                      "prefs.db.bak3"}));
+    clock_.Advance(1h);
   }
-  store.reset();
-  EXPECT_EQ(FileNames(dir_),
-            (std::set<std::string>{"prefs.db", "prefs.db.bak1", "prefs.db.bak2", "prefs.db.bak3"}));
 }
 
 // ---- failures ----
@@ -721,6 +748,257 @@ TEST_F(SqlitePrefsBackendTest, KillMidStreamKeepsEveryFlushedBatchAndNoHalfBatch
     }
   }
   EXPECT_TRUE(StoreLines(LogLevel::Error).empty());
+}
+
+// ---- crashes during recovery ----
+
+// Ends the process at the `stopAt`-th step (1-based) at which the files of the store change, as a
+// kill or a power cut would; 0 never.
+SqlitePrefsOptions StopAtStep(int stopAt, const std::shared_ptr<int>& seen) {
+  SqlitePrefsOptions options;
+  options.crashPoint = [stopAt, seen](std::string_view) {
+    if (++*seen == stopAt) ::raise(SIGKILL);
+  };
+  // Far enough ahead that a backup is due in every launch, as after a minute of play.
+  const auto later = std::chrono::system_clock::now() + 10min;
+  options.clock = [later] { return later; };
+  return options;
+}
+
+// One launch in a child process: opens the store (recovering it), makes a backup point and
+// closes. True when the child was stopped at `stopAt`, false when it ran to its end.
+bool LaunchStoppedAt(const fs::path& dir, int stopAt) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    {
+      SqlitePrefsBackend store(dir, StopAtStep(stopAt, std::make_shared<int>(0)));
+      store.BackupPoint();
+      store.Flush();
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+void CopyFolder(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::copy(from, to, fs::copy_options::recursive);
+}
+
+TEST_F(SqlitePrefsBackendTest, ACrashAtAnyStepOfARecoveryNeverLosesTheBackupsProgress) {
+  const PrefsMap progress = {{"Coins", 6000}, {"StarLevel6", 3}, {"UnlockLevels", 5}};
+  {
+    auto store = Open(WithClock());
+    Batch batch;
+    for (const auto& [key, value] : progress) batch.push_back(Set(key, value));
+    store->Commit(batch);
+    store->BackupPoint();
+  }
+  WriteBytes(Db(), RandomBytes(4096, 5));
+  const fs::path damaged = root_ / "damaged";
+  CopyFolder(dir_, damaged);
+
+  // Every pair: the first launch is stopped at step i of its recovery, the launch after it at
+  // step j of its own (a crash loop), and the third runs to its end.
+  int kills = 0;
+  int launches = 0;
+  for (int first = 1;; ++first) {
+    CopyFolder(damaged, dir_);
+    ++launches;
+    if (!LaunchStoppedAt(dir_, first)) break;
+    ++kills;
+    const fs::path afterFirst = root_ / "after-first";
+    CopyFolder(dir_, afterFirst);
+    for (int second = 1;; ++second) {
+      SCOPED_TRACE("stopped at step " + std::to_string(first) + ", then at step " +
+                   std::to_string(second));
+      CopyFolder(afterFirst, dir_);
+      ++launches;
+      const bool stopped = LaunchStoppedAt(dir_, second);
+      kills += stopped ? 1 : 0;
+      ++launches;
+      ASSERT_FALSE(LaunchStoppedAt(dir_, 0));
+      EXPECT_EQ(Reopen(), progress);
+      if (!stopped) break;
+    }
+  }
+  ::testing::Test::RecordProperty("kills", kills);
+  std::printf("%d launches, %d of them stopped during a recovery or a backup\n", launches, kills);
+  EXPECT_GE(kills, 5) << "the recovery has steps to stop at";
+}
+
+// ---- a store that cannot be read ----
+
+TEST_F(SqlitePrefsBackendTest, AStoreThatCannotBeReadIsNeverWrittenInThatSession) {
+  {
+    auto store = Open();
+    store->Commit({Set("Coins", 6000), Set("UnlockLevels", 5)});
+  }
+  const std::string before = ReadBytes(Db());
+  // Root reads any file, so the session runs as another user who owns the folder.
+  const bool asOtherUser = ::geteuid() == 0;
+  if (asOtherUser) {
+    for (const fs::path& p : {dir_, Db()}) ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(root_.c_str(), 65534, 65534), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (asOtherUser && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+    ::chmod(Db().c_str(), 0);
+    int failed = 0;
+    {
+      SqlitePrefsBackend store(dir_);
+      if (!store.Load().empty()) failed |= 1;
+      store.Commit({Set("Coins", 1000), Set("CarControls", 2)});
+      store.Flush();
+      // The file becomes readable again while the session goes on.
+      ::chmod(Db().c_str(), 0600);
+      store.Commit({Set("Coins", 2000)});
+      store.BackupPoint();
+      store.Flush();
+      if (store.Load() != PrefsMap{{"Coins", 2000}, {"CarControls", 2}}) failed |= 2;
+    }
+    int errors = 0;
+    bool said = false;
+    for (const LogLine& line : Log::Lines()) {
+      if (line.level != LogLevel::Error) continue;
+      ++errors;
+      said = line.text.find("cannot read " + Db().string()) != std::string::npos &&
+             line.text.find("saves nothing") != std::string::npos;
+    }
+    if (errors != 1 || !said) failed |= 4;
+    ::_exit(failed);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "the session starts empty";
+  EXPECT_EQ(WEXITSTATUS(status) & 2, 0) << "the session's own play is kept in memory";
+  EXPECT_EQ(WEXITSTATUS(status) & 4, 0) << "one error line says so";
+  EXPECT_NE(WEXITSTATUS(status), 10) << "cannot become another user";
+  ::chmod(Db().c_str(), 0600);
+  EXPECT_EQ(ReadBytes(Db()), before);
+  EXPECT_FALSE(fs::exists(Backup(1)));
+  EXPECT_EQ(Reopen(), (PrefsMap{{"Coins", 6000}, {"UnlockLevels", 5}}));
+}
+
+// ---- links ----
+
+struct LinkCase {
+  const char* name;
+  const char* linkName;  // the file of the folder that is a link to a file elsewhere
+  bool damageStore;      // prefs.db damaged, so the backups are looked at
+};
+
+class LinkTest : public SqlitePrefsBackendTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTest, IsNeverFollowedAndIsOneClearError) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  {
+    SqlitePrefsBackend other(elsewhere);
+    other.Commit({Set("Coins", 1)});
+  }
+  const fs::path target = elsewhere / "prefs.db";
+  {
+    auto store = Open(WithClock());
+    store->Commit({Set("Coins", 6000)});
+  }
+  const fs::path link = dir_ / GetParam().linkName;
+  fs::remove(link);
+  fs::create_symlink(target, link);
+  if (GetParam().damageStore) WriteBytes(Db(), RandomBytes(4096, 3));
+  const std::string targetBytes = ReadBytes(target);
+  Log::Clear();
+  {
+    auto store = Open();
+    EXPECT_EQ(store->Load().count("Coins") != 0 && store->Load().at("Coins") == PrefsValue(1),
+              false)
+        << "the linked file is not read as the store";
+    store->Commit({Set("Coins", 777), Set("other", 1)});
+    store->Flush();
+  }
+  EXPECT_EQ(ReadBytes(target), targetBytes) << "nothing is written through the link";
+  const auto errors = StoreLines(LogLevel::Error);
+  ASSERT_FALSE(errors.empty());
+  bool named = false;
+  for (const std::string& e : errors) {
+    named = named || e.find(link.string() + " is a link") != std::string::npos;
+  }
+  EXPECT_TRUE(named || GetParam().damageStore) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LinkTest,
+    ::testing::Values(LinkCase{"Store", "prefs.db", false}, LinkCase{"Wal", "prefs.db-wal", false},
+                      LinkCase{"Shm", "prefs.db-shm", false},
+                      LinkCase{"BackupOfADamagedStore", "prefs.db.bak1", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a WAL from another store ----
+
+TEST_F(SqlitePrefsBackendTest, AWalWrittenForAnotherStoreIsSetAsideAndNotReplayed) {
+  {
+    auto store = Open();
+    store->Commit({Set("Coins", 6000), Set("StarLevel6", 3)});
+  }
+  ASSERT_FALSE(fs::exists(Db().string() + "-wal"));
+  // Another store with writes still in its WAL, copied next to the player's.
+  const fs::path other = root_ / "other";
+  SqlitePrefsOptions keepWal;
+  keepWal.checkpointEvery = 0;
+  keepWal.idleCheckpoint = 1h;
+  {
+    SqlitePrefsBackend foreign(other, keepWal);
+    foreign.Commit({Set("Coins", 5)});
+    foreign.Commit({Set("StarLevel6", 0), Set("UnlockLevels", 17)});
+    foreign.Flush();
+    fs::copy_file(other / "prefs.db-wal", Db().string() + "-wal");
+  }
+  Log::Clear();
+  auto store = Open();
+  EXPECT_EQ(store->Load(), (PrefsMap{{"Coins", 6000}, {"StarLevel6", 3}}));
+  const auto errors = StoreLines(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("written for another store"), std::string::npos) << errors[0];
+  int setAside = 0;
+  for (const std::string& name : FileNames(dir_)) setAside += name.starts_with("prefs.db.foreign");
+  EXPECT_EQ(setAside, 1);
+}
+
+// ---- a writer behind the frames ----
+
+TEST_F(SqlitePrefsBackendTest, BatchesWaitingForASlowDiskGoInOneTransactionWholeAndInOrder) {
+  // The first write stands still until the test has queued the rest, as a slow sync would.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> transactions = 0;
+  SqlitePrefsOptions options;
+  options.writeFault = [&] {
+    if (transactions++ == 0) released.wait();
+    return SQLITE_OK;
+  };
+  auto store = Open(options);
+  store->Commit({Set("frame", 0)});
+  while (transactions.load() == 0) std::this_thread::yield();
+  constexpr int kFrames = 60;
+  for (int n = 1; n <= kFrames; ++n) {
+    Batch batch = {Set("frame", n), Set("f" + std::to_string(n), n)};
+    if (n % 3 == 0) batch.push_back(Remove("f" + std::to_string(n - 1)));
+    store->Commit(batch);
+  }
+  release.set_value();
+  store->Flush();
+  EXPECT_EQ(transactions.load(), 2) << "the waiting frames were written together";
+  PrefsMap expected = {{"frame", kFrames}};
+  for (int n = 1; n <= kFrames; ++n) {
+    if (n % 3 != 2) expected["f" + std::to_string(n)] = n;
+  }
+  store.reset();
+  EXPECT_EQ(Reopen(), expected);
 }
 
 // ---- data folder ----
