@@ -1,15 +1,20 @@
 // A seeded random player through many level runs: taps whatever button is on screen, drives at
 // random, sends the game to the background and back, and moves the device clock. Nothing may
-// crash or trip a sanitizer, and memory must not grow with the number of runs.
+// crash or trip a sanitizer. Memory is judged apart, by the heap in use over identical cycles of
+// play: the resident size of a random run moved by -3 % to +13 % on a busy machine.
 //
 // STUNTPARK_SOAK_RUNS sets the number of level runs (tools/soak.sh runs a thousand).
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
+#include "reliability/reliability_fixture.h"
 #include "state/progress_store.h"
 
 namespace sp::test {
@@ -162,14 +168,78 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
       "%d level runs in %d launches, %llu frames; resident %ld KiB after 50 runs, %ld KiB "
       "at the end\n",
       runs, restarts, static_cast<unsigned long long>(frames), residentAfter50, residentAtEnd);
-#if !STUNTPARK_SANITIZED
-  // The sanitizers hold freed memory back on purpose, so memory is judged in the plain build.
-  if (runsWanted >= 100) {
-    EXPECT_LE(residentAtEnd, residentAfter50 + residentAfter50 / 10)
-        << "memory grew by more than a tenth between run 50 and run " << runs;
-  }
-#endif
 }
+
+#if !STUNTPARK_SANITIZED
+// Bytes handed out by malloc and not freed, after the allocator gave back what it could. Unlike
+// the resident size it does not move with the machine's load or with how pages happen to be
+// reused.
+std::size_t HeapInUse() {
+  ::malloc_trim(0);
+  return ::mallinfo2().uordblks;
+}
+
+// One cycle of play that ends where it began: a launch, the menu, level 1 driven for a while,
+// back to the menu, and the game closed. Every cycle is the same, frame for frame.
+void PlayOneCycle() {
+  RunnerOptions options;
+  options.scene = 1;
+  options.seed = 5;
+  std::string error;
+  auto host = GameHost::Create(options, error);
+  ASSERT_NE(host, nullptr) << error;
+  Engine& engine = host->engine();
+  RunSeconds(*host, 1);
+  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  engine.LoadScene(kGameplayScene);
+  DeviceInput::Get().throttle = 1;
+  RunSeconds(*host, 4);
+  DeviceInput::Get() = DeviceInput{};
+  engine.LoadScene(1);
+  RunSeconds(*host, 1);
+  host.reset();
+  Log::Clear();
+}
+
+// The growth of the heap in use per cycle, from the cycles after the first few (which fill
+// caches that are made once) to the last; `extra` runs after each cycle.
+double HeapGrowthPerCycle(const std::function<void()>& extra) {
+  constexpr int kWarmUp = 3;
+  constexpr int kMeasured = 8;
+  for (int i = 0; i < kWarmUp; ++i) {
+    PlayOneCycle();
+    extra();
+  }
+  const std::size_t start = HeapInUse();
+  for (int i = 0; i < kMeasured; ++i) {
+    PlayOneCycle();
+    extra();
+  }
+  const std::size_t end = HeapInUse();
+  return (static_cast<double>(end) - static_cast<double>(start)) / kMeasured;
+}
+
+// Far below the leak the second case puts in, far above what a repeated cycle can vary by.
+constexpr double kLeakPerCycle = 64 * 1024;
+constexpr double kAllowedGrowthPerCycle = 8 * 1024;
+
+TEST(Soak, HeapInUseStaysFlatOverIdenticalCyclesOfPlay) {
+  Log::SetEcho(false);
+  const double growth = HeapGrowthPerCycle([] {});
+  std::printf("heap in use grew by %.0f bytes per cycle\n", growth);
+  EXPECT_LT(growth, kAllowedGrowthPerCycle) << "the game keeps memory from cycle to cycle";
+
+  // The check catches a leak of this size, put in on purpose.
+  std::vector<std::unique_ptr<char[]>> leaked;
+  const double leaking = HeapGrowthPerCycle([&] {
+    leaked.push_back(std::make_unique<char[]>(static_cast<std::size_t>(kLeakPerCycle)));
+    std::memset(leaked.back().get(), 1, static_cast<std::size_t>(kLeakPerCycle));
+  });
+  std::printf("with a leak of %.0f bytes per cycle it grew by %.0f bytes per cycle\n",
+              kLeakPerCycle, leaking);
+  EXPECT_GE(leaking, kAllowedGrowthPerCycle) << "the injected leak went unseen";
+}
+#endif
 
 }  // namespace
 }  // namespace sp::test
