@@ -159,6 +159,12 @@ std::optional<PrefsMap> SqlitePrefsBackend::ReadOnlySnapshot() const {
     }
     return std::nullopt;
   };
+  // What is reached through a link is not the player's store, and reading it would show the game
+  // someone else's data.
+  std::error_code ec;
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (fs::is_symlink(fs::symlink_status(WithSuffix(dbPath_, suffix), ec))) return std::nullopt;
+  }
   if (Exists(dbPath_)) return read(dbPath_);
   // A store lost in the middle of a recovery reads as its newest backup, which is what the
   // next launch that can write restores.

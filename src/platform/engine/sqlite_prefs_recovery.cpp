@@ -110,6 +110,11 @@ SqlitePrefsBackend::Status SqlitePrefsBackend::OpenStore() {
     FsyncDir(dir_);
     Log::Error(kTag, PathText(dbPath_) + "-wal " + found.reason + "; moved it aside as " +
                          PathText(aside) + " and kept the store as it was last checkpointed");
+    // Judged again on its own: without the WAL it may still be damaged.
+    found = Inspect(dbPath_);
+    if (found.verdict != Verdict::kGood && found.verdict != Verdict::kDamaged) {
+      return {SQLITE_CANTOPEN, found.reason};
+    }
   }
   if (found.verdict == Verdict::kMissing) {
     // A store that is gone while its backups are there was lost on the way (a crash in the middle

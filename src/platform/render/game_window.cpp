@@ -317,7 +317,8 @@ void GameWindow::UpdateKeys() {
 void GameWindow::WaitEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
 void GameWindow::ShowError(const std::string& text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "stuntpark", text.c_str(), Win(window_));
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "stuntpark", text.c_str(), Win(window_)) != 0)
+    Log::Error("render", std::string("cannot show a message box: ") + SDL_GetError());
 }
 
 void GameWindow::UpdateSound(const Engine& engine) {
