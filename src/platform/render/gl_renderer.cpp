@@ -6,137 +6,12 @@
 #include <cmath>
 
 #include "platform/render/service_overlay.h"
+#include "platform/render/shader_sources.h"
 #include "platform/render/shape_meshes.h"
 #include "platform/render/sprite_shapes.h"
 
 namespace sp::render {
 namespace {
-
-constexpr const char* kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-out vec3 vNormal;
-out vec3 vWorld;
-out vec4 vLight;
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vWorld = world.xyz;
-  vLight = uLightViewProj * world;
-  vNormal = transpose(inverse(mat3(uModel))) * aNormal;
-  gl_Position = uViewProj * world;
-}
-)";
-
-constexpr const char* kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vWorld;
-in vec4 vLight;
-out vec4 fragColor;
-uniform sampler2DShadow uShadow;
-uniform int uShadows;
-uniform vec4 uColor;
-uniform int uEmissive;
-uniform int uGround;
-uniform vec3 uEye;
-uniform vec3 uLightDir;
-uniform vec3 uHorizon;
-void main() {
-  vec3 n = normalize(vNormal);
-  if (dot(n, uEye - vWorld) < 0.0) n = -n;
-  vec3 base = uColor.rgb;
-  if (uGround == 1) {
-    // Squares that fade out with distance, before they get small enough to shimmer.
-    float cell = mod(floor(vWorld.x / 6.0) + floor(vWorld.z / 6.0), 2.0);
-    float fade = clamp(1.0 - length(vWorld.xz - uEye.xz) / 160.0, 0.0, 1.0);
-    base *= mix(0.96, mix(0.88, 1.04, cell), fade);
-  }
-  vec3 colour;
-  if (uEmissive == 1) {
-    colour = base;
-  } else {
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    if (uShadows == 1 && diffuse > 0.0) {
-      vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-      if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-        diffuse *= texture(uShadow, vec3(p.xy, p.z - 0.002 - 0.004 * (1.0 - diffuse)));
-    }
-    vec3 ambient = mix(vec3(0.30, 0.27, 0.25), vec3(0.48, 0.53, 0.62), 0.5 + 0.5 * n.y);
-    colour = base * (ambient + vec3(1.0, 0.96, 0.88) * diffuse * 0.72);
-  }
-  float fog = clamp((length(vWorld - uEye) - 140.0) / 420.0, 0.0, 1.0);
-  fragColor = vec4(mix(colour, uHorizon, fog), uColor.a);
-}
-)";
-
-constexpr const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
-)";
-
-constexpr const char* kDepthFragment = R"(#version 330 core
-void main() {}
-)";
-
-constexpr const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
-}
-)";
-
-constexpr const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-out vec4 fragColor;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec3 uForward;
-uniform vec2 uTan;
-uniform vec3 uLightDir;
-uniform vec3 uHorizon;
-void main() {
-  vec3 dir = normalize(uForward + uRight * vNdc.x * uTan.x + uUp * vNdc.y * uTan.y);
-  vec3 zenith = vec3(0.22, 0.45, 0.82);
-  vec3 below = vec3(0.55, 0.62, 0.66);
-  vec3 colour = dir.y >= 0.0 ? mix(uHorizon, zenith, pow(dir.y, 0.55)) : mix(uHorizon, below, min(-dir.y * 4.0, 1.0));
-  float sun = max(dot(dir, -uLightDir), 0.0);
-  colour += vec3(1.0, 0.9, 0.7) * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.12);
-  fragColor = vec4(colour, 1.0);
-}
-)";
-
-constexpr const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform vec2 uScreen;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-  vColor = aColor;
-  vUv = aUv;
-  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kUiFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-out vec4 fragColor;
-uniform sampler2D uTexture;
-uniform int uTextured;
-void main() {
-  vec4 c = vColor;
-  if (uTextured == 1) c *= texture(uTexture, vUv);
-  fragColor = c;
-}
-)";
 
 // Sunlight from high up, behind the left shoulder of a camera that looks along +Z.
 const Vec3 kLightDir = Vec3{0.35f, -0.85f, 0.4f}.Normalized();
@@ -149,9 +24,11 @@ constexpr float kShadowHalf = 28;
 constexpr float kShadowDepth = 160;
 constexpr float kGroundHalf = 2000;
 
+// A shader of shaders/ after the version line and definitions of the desktop's OpenGL.
 unsigned Compile(unsigned kind, const char* source, std::string& error) {
   unsigned s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {shaders::kDesktopGlsl, source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   int ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -253,13 +130,13 @@ GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
 }
 
 bool GlRenderer::Init(std::string& error) {
-  meshProgram_ = Link(kMeshVertex, kMeshFragment, error);
+  meshProgram_ = Link(shaders::kMeshVert, shaders::kMeshFrag, error);
   if (meshProgram_ == 0) return false;
-  skyProgram_ = Link(kSkyVertex, kSkyFragment, error);
+  skyProgram_ = Link(shaders::kSkyVert, shaders::kSkyFrag, error);
   if (skyProgram_ == 0) return false;
-  uiProgram_ = Link(kUiVertex, kUiFragment, error);
+  uiProgram_ = Link(shaders::kUiVert, shaders::kUiFrag, error);
   if (uiProgram_ == 0) return false;
-  depthProgram_ = Link(kDepthVertex, kDepthFragment, error);
+  depthProgram_ = Link(shaders::kDepthVert, shaders::kDepthFrag, error);
   if (depthProgram_ == 0) return false;
   InitShadows();
   for (auto shape : {MeshRenderer::Shape::Box, MeshRenderer::Shape::Cylinder,

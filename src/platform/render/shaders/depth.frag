@@ -1,0 +1,2 @@
+// The sun's depth of each shape, for the shadow map.
+void main() {}
