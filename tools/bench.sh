@@ -10,6 +10,16 @@ trap 'rm -f "$out"' EXIT
 for b in build/default/*_bench; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
+  if [ "$(basename "$b")" = window_bench ]; then
+    # A phone-class machine: two cores, the software rasteriser on two threads, 1280x720.
+    if ! command -v xvfb-run >/dev/null; then
+      echo "window_bench skipped: no xvfb-run (tools/setup.sh installs it)"
+      continue
+    fi
+    taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" \
+      env LP_NUM_THREADS=2 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe "$b" 2>&1 | tee -a "$out"
+    continue
+  fi
   "$b" 2>&1 | tee -a "$out"
 done
 echo

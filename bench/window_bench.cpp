@@ -1,0 +1,249 @@
+// The window build on a phone-class machine: tools/bench.sh runs this under a virtual display
+// with the software rasteriser on two cores. Each case is a fresh process of this program (so
+// start-up and peak memory are those of a launch): a scripted drive of the first and of the last
+// course, ten seconds on the main menu, and launches timed from the spawn to the first picture.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/runner/game_host.h"
+#include "app/runner/script_runner.h"
+#include "bench_goal.h"
+#include "content/autopilot.h"
+#include "content/scenes.h"
+#include "platform/engine/log.h"
+#include "platform/render/game_window.h"
+#include "state/progress_store.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+// ---- one case, in a process of its own ----
+
+struct Launch {
+  std::unique_ptr<sp::render::GameWindow> window;
+  std::unique_ptr<sp::GameHost> host;
+};
+
+// The game as a player starts it: the window with sound, a fresh store, the given scene.
+Launch Start(int scene) {
+  Launch l;
+  sp::render::GameWindow::Settings ws;
+  ws.vsync = false;  // the figure is the work of a frame, not the display's pace
+  ws.requireDisplay = false;
+  std::string error;
+  l.window = sp::render::GameWindow::Open(ws, error);
+  if (!l.window) {
+    std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+    std::exit(3);
+  }
+  sp::RunnerOptions ro;
+  ro.scene = scene;
+  l.host = sp::GameHost::Create(ro, error);
+  if (!l.host) {
+    std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return l;
+}
+
+// One frame as the window build runs it, in milliseconds.
+double Frame(Launch& l) {
+  const auto t0 = Clock::now();
+  l.window->PumpEvents(l.host->engine());
+  l.host->RunFrame();
+  l.window->UpdateSound(l.host->engine());
+  l.window->Draw(l.host->engine(), true);
+  l.window->Present();
+  return Ms(Clock::now() - t0);
+}
+
+void Report(const std::vector<double>& frames) {
+  std::printf("frames %zu median %.4f p99 %.4f\n", frames.size(), Quantile(frames, 0.5),
+              Quantile(frames, 0.99));
+}
+
+int FirstFrameCase() {
+  Launch l = Start(0);
+  Frame(l);
+  std::printf("first-frame\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+// The course driven by the autopilot from the start to the end of its route; only the frames
+// while the car is on its way are timed.
+int DriveCase(int level) {
+  Launch l = Start(sp::kMenuScene);
+  sp::Engine& engine = l.host->engine();
+  sp::ProgressStore::WriteInt(sp::keys::kLevelNo, level);
+  sp::ProgressStore::WriteInt(sp::keys::kCarControls, 2);
+  engine.LoadSceneNow(sp::kGameplayScene);
+  Frame(l);
+  if (!sp::SetAutopilot(engine, true)) return 2;
+  std::vector<double> frames;
+  for (int i = 0; i < 60 * 40; ++i) {
+    const auto* pilot = engine.FindObjectOfType<sp::Autopilot>();
+    if (pilot == nullptr || pilot->finished()) break;
+    frames.push_back(Frame(l));
+  }
+  Report(frames);
+  return 0;
+}
+
+int MenuCase() {
+  Launch l = Start(sp::kMenuScene);
+  sp::ScriptRunner runner(*l.host, std::cerr, false);
+  int number = 0;
+  for (const char* line :
+       {"wait 3", "tap #DailyCloseWindow", "wait 1", "tap #TapToStart", "wait 2"}) {
+    runner.Execute(++number, line);
+    while (runner.Busy() && !runner.Stopped()) runner.Step();
+  }
+  if (runner.Finish() != sp::RunStatus::Ok) return 2;
+  std::vector<double> frames;
+  for (int i = 0; i < 600; ++i) frames.push_back(Frame(l));
+  Report(frames);
+  return 0;
+}
+
+// ---- the parent: runs each case and judges the figures ----
+
+struct Result {
+  bool ok = false;
+  double firstLineMs = 0;  // from the spawn to the case's first line
+  int frames = 0;
+  double median = 0, p99 = 0;
+  double peakMb = 0;
+};
+
+Result Run(const std::string& self, const std::string& which) {
+  Result r;
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) return r;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, pipeFd[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, pipeFd[0]);
+  // What the case says on stderr (the sound library looking for a device) is shown only when
+  // the case fails.
+  char errPath[] = "/tmp/window_bench_XXXXXX";
+  const int errFd = mkstemp(errPath);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&fa, errFd, STDERR_FILENO);
+  std::string exe = self, arg = which;
+  char* argv[] = {exe.data(), arg.data(), nullptr};
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(pipeFd[1]);
+  if (spawned != 0) {
+    close(pipeFd[0]);
+    if (errFd >= 0) {
+      close(errFd);
+      unlink(errPath);
+    }
+    return r;
+  }
+  FILE* in = fdopen(pipeFd[0], "r");
+  char line[256];
+  bool first = true;
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    if (first) r.firstLineMs = Ms(Clock::now() - t0);
+    first = false;
+    std::sscanf(line, "frames %d median %lf p99 %lf", &r.frames, &r.median, &r.p99);
+  }
+  std::fclose(in);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !first;
+  if (!r.ok) {
+    std::fprintf(stderr, "window_bench: the case %s failed:\n", which.c_str());
+    if (FILE* err = errFd >= 0 ? std::fopen(errPath, "r") : nullptr) {
+      while (std::fgets(line, sizeof line, err) != nullptr) std::fputs(line, stderr);
+      std::fclose(err);
+    }
+  }
+  if (errFd >= 0) {
+    close(errFd);
+    unlink(errPath);
+  }
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sp::Log::SetEcho(false);
+  if (argc > 1) {
+    const std::string which = argv[1];
+    if (which == "first-frame") return FirstFrameCase();
+    if (which == "menu") return MenuCase();
+    if (which == "drive-1") return DriveCase(1);
+    if (which == "drive-18") return DriveCase(18);
+    std::fprintf(stderr, "window_bench: unknown case %s\n", which.c_str());
+    return 2;
+  }
+  const std::string self = "/proc/self/exe";
+  double peak = 0;
+  bool allOk = true;
+
+  // Launches: the median of five, after one that warms the disk cache.
+  std::vector<double> starts;
+  for (int i = 0; i < 6; ++i) {
+    Result r = Run(self, "first-frame");
+    allOk = allOk && r.ok;
+    peak = std::max(peak, r.peakMb);
+    if (i > 0) starts.push_back(r.firstLineMs);
+  }
+
+  std::vector<double> playMedian, playP99;
+  for (int level : {1, 18}) {
+    Result r = Run(self, "drive-" + std::to_string(level));
+    allOk = allOk && r.ok && r.frames > 0;
+    peak = std::max(peak, r.peakMb);
+    std::printf("window: level %d, %d driving frames, median %.2f ms, p99 %.2f ms\n", level,
+                r.frames, r.median, r.p99);
+    playMedian.push_back(r.median);
+    playP99.push_back(r.p99);
+  }
+  Result menu = Run(self, "menu");
+  allOk = allOk && menu.ok;
+  peak = std::max(peak, menu.peakMb);
+
+  // The baselines are the figures of the renderer before it was made to fit a phone's budget,
+  // measured the same way on the same kind of machine.
+  const double worstMedian = *std::max_element(playMedian.begin(), playMedian.end());
+  const double worstP99 = *std::max_element(playP99.begin(), playP99.end());
+  PrintGoal("window-play-frame-median", worstMedian, "ms", 20.7, "11 ms",
+            allOk && worstMedian <= 11);
+  PrintGoal("window-play-frame-p99", worstP99, "ms", 38, "16.7 ms", allOk && worstP99 <= 16.7);
+  PrintGoal("window-menu-frame-median", menu.median, "ms", 0, "8 ms", allOk && menu.median <= 8);
+  const double start = Quantile(starts, 0.5);
+  PrintGoal("window-first-frame", start, "ms", 250, "200 ms", allOk && start <= 200);
+  PrintGoal("window-peak-memory", peak, "MB", 0, "120 MB", allOk && peak <= 120);
+  return 0;
+}
