@@ -79,9 +79,18 @@ double Frame(Launch& l) {
   return Ms(Clock::now() - t0);
 }
 
-void Report(const std::vector<double>& frames) {
-  std::printf("frames %zu median %.4f p99 %.4f\n", frames.size(), Quantile(frames, 0.5),
-              Quantile(frames, 0.99));
+// Processor time of the whole process (the rasteriser's threads included), in milliseconds: on a
+// busy machine it tells two ways of drawing apart where the wall clock cannot.
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+void Report(const std::vector<double>& frames, double cpuMs) {
+  std::printf("frames %zu median %.4f p99 %.4f cpu %.4f\n", frames.size(), Quantile(frames, 0.5),
+              Quantile(frames, 0.99), frames.empty() ? 0 : cpuMs / static_cast<double>(frames.size()));
 }
 
 int FirstFrameCase() {
@@ -103,12 +112,13 @@ int DriveCase(int level) {
   Frame(l);
   if (!sp::SetAutopilot(engine, true)) return 2;
   std::vector<double> frames;
+  const double cpu0 = CpuMs();
   for (int i = 0; i < 60 * 40; ++i) {
     const auto* pilot = engine.FindObjectOfType<sp::Autopilot>();
     if (pilot == nullptr || pilot->finished()) break;
     frames.push_back(Frame(l));
   }
-  Report(frames);
+  Report(frames, CpuMs() - cpu0);
   return 0;
 }
 
@@ -123,8 +133,9 @@ int MenuCase() {
   }
   if (runner.Finish() != sp::RunStatus::Ok) return 2;
   std::vector<double> frames;
+  const double cpu0 = CpuMs();
   for (int i = 0; i < 600; ++i) frames.push_back(Frame(l));
-  Report(frames);
+  Report(frames, CpuMs() - cpu0);
   return 0;
 }
 
