@@ -88,9 +88,12 @@ double CpuMs() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void Report(const std::vector<double>& frames, double cpuMs) {
-  std::printf("frames %zu median %.4f p99 %.4f cpu %.4f\n", frames.size(), Quantile(frames, 0.5),
-              Quantile(frames, 0.99), frames.empty() ? 0 : cpuMs / static_cast<double>(frames.size()));
+void Report(const Launch& l, const std::vector<double>& frames, double cpuMs) {
+  const sp::render::ResolutionScale& r = l.window->resolution();
+  std::printf("frames %zu median %.4f p99 %.4f cpu %.4f quality %s scale %.2f\n", frames.size(),
+              Quantile(frames, 0.5), Quantile(frames, 0.99),
+              frames.empty() ? 0 : cpuMs / static_cast<double>(frames.size()),
+              sp::render::QualityName(r.quality()), r.scale());
 }
 
 int FirstFrameCase() {
@@ -118,7 +121,7 @@ int DriveCase(int level) {
     if (pilot == nullptr || pilot->finished()) break;
     frames.push_back(Frame(l));
   }
-  Report(frames, CpuMs() - cpu0);
+  Report(l, frames, CpuMs() - cpu0);
   return 0;
 }
 
@@ -135,7 +138,7 @@ int MenuCase() {
   std::vector<double> frames;
   const double cpu0 = CpuMs();
   for (int i = 0; i < 600; ++i) frames.push_back(Frame(l));
-  Report(frames, CpuMs() - cpu0);
+  Report(l, frames, CpuMs() - cpu0);
   return 0;
 }
 

@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
   ws.fullscreen = o.fullscreen;
   ws.vsync = o.vsync;
   ws.sound = o.sound && !o.screenshot();
+  // A picture looks the same at every run and on every machine: full size unless asked.
+  ws.quality = o.screenshot() ? o.quality.value_or(sp::render::Quality::High) : o.quality;
+  ws.adapt = !o.screenshot();
   ws.requireDisplay = !o.screenshot();
   ws.backButtons = kBackButtons;
   ws.gearButtons = kGearButtons;
@@ -252,7 +255,11 @@ int main(int argc, char** argv) {
 
   engine.Quit();  // the quit notification, and the store made durable
   host->Flush();
-  if (o.stats) PrintStats(frameMs, firstFrameMs);
+  if (o.stats) {
+    PrintStats(frameMs, firstFrameMs);
+    std::cerr << "stuntpark: quality " << sp::render::QualityName(window->resolution().quality())
+              << ", the 3D picture at " << window->resolution().scale() << " of the window size\n";
+  }
   host.reset();
   window.reset();
   links.Reap();

@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -60,6 +61,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   }
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->settings_ = settings;
+  w->resolution_ = ResolutionScale(settings.quality, settings.adapt);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -86,7 +88,6 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   w->renderer_ = std::make_unique<GlRenderer>();
   if (!w->renderer_->Init(error)) return nullptr;
   PinLoadedLibraries();
-  if (settings.sound) w->audio_ = AudioOutput::Open();
   // Gamepads are optional: without the subsystem the keyboard and mouse still drive.
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     Log::Info("render", std::string("no gamepad support: ") + SDL_GetError());
@@ -325,12 +326,35 @@ void GameWindow::UpdateSound(const Engine& engine) {
   if (audio_) audio_->Update(engine);
 }
 
+namespace {
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int ShadowTexels(Quality q) {
+  switch (q) {
+    case Quality::Low:
+      return 512;
+    case Quality::Medium:
+      return 768;
+    case Quality::High:
+      break;
+  }
+  return 1024;
+}
+}  // namespace
+
 bool GameWindow::Draw(const Engine& engine, bool always) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(Win(window_), &w, &h);
   const std::uint64_t signature = FrameSignature(engine, w, h);
   if (!always && !dirty_ && signature == lastSignature_) return false;
+  drawStartNs_ = SteadyNs();
+  renderer_->SetSceneScale(resolution_.scale());
+  renderer_->SetShadowSize(ShadowTexels(resolution_.quality()));
   renderer_->Draw(engine, w, h);
+  drewScene_ = renderer_->stats().scene;
   lastSignature_ = signature;
   dirty_ = false;
   return true;
@@ -341,6 +365,16 @@ std::vector<std::uint8_t> GameWindow::ReadPixels(int& width, int& height) const 
   return renderer_->ReadPixels(width, height);
 }
 
-void GameWindow::Present() { SDL_GL_SwapWindow(Win(window_)); }
+void GameWindow::Present() {
+  SDL_GL_SwapWindow(Win(window_));
+  if (drawStartNs_ >= 0) {
+    resolution_.AddFrame(static_cast<double>(SteadyNs() - drawStartNs_) / 1e6, drewScene_);
+    drawStartNs_ = -1;
+  }
+  if (settings_.sound && !soundTried_) {
+    soundTried_ = true;
+    audio_ = AudioOutput::Open();
+  }
+}
 
 }  // namespace sp::render

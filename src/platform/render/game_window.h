@@ -7,6 +7,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/render/pointer_router.h"
+#include "platform/render/resolution_scale.h"
 
 namespace sp::render {
 
@@ -24,6 +25,10 @@ class GameWindow {
     bool fullscreen = false;
     bool vsync = true;
     bool sound = true;
+    // The 3D picture's resolution: nothing chooses from the first seconds of play; `adapt`
+    // lets it drop while frames take too long and come back when they have time to spare.
+    std::optional<Quality> quality;
+    bool adapt = true;
     // A window nobody can see (SDL's offscreen or dummy driver, picked when there is no display)
     // counts as no display unless SDL_VIDEODRIVER asked for it; pictures may be drawn offscreen.
     bool requireDisplay = true;
@@ -61,7 +66,9 @@ class GameWindow {
 
   [[nodiscard]] bool backgrounded() const { return backgrounded_; }
   [[nodiscard]] bool vsyncOn() const { return vsyncOn_; }
+  // Sound starts after the first picture is on screen (finding a device takes a while).
   [[nodiscard]] bool soundOn() const;
+  [[nodiscard]] const ResolutionScale& resolution() const { return resolution_; }
   [[nodiscard]] const std::string& glVersion() const { return glVersion_; }
 
  private:
@@ -84,6 +91,10 @@ class GameWindow {
   bool backgrounded_ = false;
   bool dirty_ = true;  // the window's contents were lost or resized
   std::uint64_t lastSignature_ = 0;
+  ResolutionScale resolution_{std::nullopt};
+  std::int64_t drawStartNs_ = -1;  // the frame being drawn started then (steady clock)
+  bool drewScene_ = false;
+  bool soundTried_ = false;
   bool vsyncOn_ = false;
   std::string glVersion_;
 };

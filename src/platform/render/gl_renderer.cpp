@@ -19,7 +19,6 @@ constexpr Vec3 kHorizon{0.78f, 0.85f, 0.9f};
 constexpr Color kGroundColour{0.36f, 0.52f, 0.3f, 1};
 constexpr float kGroundHeight = -30;
 // The sun's shadows cover a square this many metres across around the spot the camera looks at.
-constexpr int kShadowSize = 1024;
 constexpr float kShadowHalf = 28;
 constexpr float kShadowDepth = 160;
 constexpr float kGroundHalf = 2000;
@@ -102,6 +101,8 @@ GlRenderer::~GlRenderer() {
   glDeleteVertexArrays(1, &ground_.vao);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &uiVbo_);
+  glDeleteFramebuffers(1, &layerFbo_);
+  glDeleteTextures(1, &layerTexture_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(meshProgram_);
   glDeleteProgram(skyProgram_);
@@ -109,6 +110,61 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(depthProgram_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
+  glDeleteFramebuffers(1, &sceneFbo_);
+  glDeleteRenderbuffers(1, &sceneColour_);
+  glDeleteRenderbuffers(1, &sceneDepth_);
+}
+
+void GlRenderer::SetSceneScale(float scale) { sceneScale_ = std::clamp(scale, 0.25f, 1.0f); }
+
+void GlRenderer::SetShadowSize(int texels) { shadowSize_ = std::clamp(texels, 128, 4096); }
+
+void GlRenderer::BindSceneTarget(int width, int height) {
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * sceneScale_)));
+  const int h =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * sceneScale_)));
+  if (w >= width && h >= height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    return;
+  }
+  if (sceneFbo_ == 0) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenRenderbuffers(1, &sceneColour_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  if (w != sceneWidth_ || h != sceneHeight_) {
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    sceneWidth_ = w;
+    sceneHeight_ = h;
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // No offscreen picture here: draw at full size.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    return;
+  }
+  glViewport(0, 0, w, h);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::PresentSceneTarget(int width, int height) {
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  if (bound == 0) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
 }
 
 GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
@@ -174,23 +230,32 @@ void GlRenderer::Draw(const Engine& engine, int width, int height) {
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   SceneView view = CollectScene(engine, aspect);
   if (view.hasCamera) {
+    stats_.scene = true;
     // Near shapes first, then the ground and the sky behind them: the depth test then skips the
     // pixels that are covered, which matters with a software renderer.
     DrawShadowMap(view);
-    glViewport(0, 0, width, height);
+    BindSceneTarget(width, height);
     DrawSceneShapes(view, aspect);
     DrawSky(view, aspect);
     DrawTransparent(view);
+    PresentSceneTarget(width, height);
   }
   DrawUi(engine, width, height);
   text_.EndFrame();
 }
 
+void GlRenderer::ResizeShadows() {
+  if (shadowTextureSize_ == shadowSize_) return;
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  shadowTextureSize_ = shadowSize_;
+}
+
 void GlRenderer::InitShadows() {
   glGenTextures(1, &shadowTexture_);
+  ResizeShadows();
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -212,11 +277,13 @@ void GlRenderer::InitShadows() {
 
 void GlRenderer::DrawShadowMap(const SceneView& view) {
   if (shadowFbo_ == 0) return;
+  ResizeShadows();
+  const int size = shadowTextureSize_;
   // Centred a little ahead of the camera, on a grid of whole shadow texels so the edges do not
   // crawl while the camera moves.
   Vec3 centre = view.eye + view.rotation.Rotate({0, 0, 1}) * (kShadowHalf * 0.6f);
   const Quat lightRotation = Quat::LookRotation(kLightDir, {0, 0, 1});
-  const float texel = 2 * kShadowHalf / kShadowSize;
+  const float texel = 2 * kShadowHalf / static_cast<float>(size);
   Vec3 local = lightRotation.Inverse().Rotate(centre);
   local.x = std::round(local.x / texel) * texel;
   local.y = std::round(local.y / texel) * texel;
@@ -228,7 +295,7 @@ void GlRenderer::DrawShadowMap(const SceneView& view) {
   lightViewProj_ = ortho * Mat4::View(lightEye, lightRotation);
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glViewport(0, 0, kShadowSize, kShadowSize);
+  glViewport(0, 0, size, size);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -337,9 +404,21 @@ void GlRenderer::DrawTransparent(const SceneView& view) {
 }
 
 void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
+  // The widgets' triangles are gathered first; only when they differ from the last drawn ones
+  // are they drawn again, into the layer.
+  uiVertices_.clear();
+  uiCommands_.clear();
+  uiHash_ = 1469598103934665603ull;
+  HashUi(&width, sizeof width);
+  HashUi(&height, sizeof height);
+  const UiFit fit = UiFit::For(width, height);
+  for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
+  DrawOverlay(BuildServiceOverlay(engine), fit);
+  Flush();
+  if (uiCommands_.empty()) return;
+
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(uiProgram_);
   glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width),
               static_cast<float>(height));
@@ -347,13 +426,115 @@ void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  const UiFit fit = UiFit::For(width, height);
-  for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
-  DrawOverlay(BuildServiceOverlay(engine), fit);
-  Flush();
-  glDisable(GL_SCISSOR_TEST);
+  const bool layer = BindUiLayer(width, height);
+  if (!layer || !layerValid_ || layerHash_ != uiHash_) {
+    if (layer) {
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+    }
+    // Colour over what is there; the coverage adds up as the layer's alpha, so the layer holds
+    // colours already weighted by it.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
+                 uiVertices_.data(), GL_STREAM_DRAW);
+    for (const UiCommand& c : uiCommands_) {
+      if (c.scissor.on) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(c.scissor.x, c.scissor.y, std::max(c.scissor.w, 0), std::max(c.scissor.h, 0));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glUniform1i(Uniform(uiProgram_, "uTextured"), c.texture != 0 ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, c.texture);
+      glDrawArrays(GL_TRIANGLES, static_cast<int>(c.first), static_cast<int>(c.count));
+      if (layer && c.x1 > c.x0 && c.y1 > c.y0) MarkTiles(c.x0, c.y0, c.x1, c.y1);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    layerHash_ = uiHash_;
+    layerValid_ = layer;
+  }
+  if (layer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    CompositeUiLayer();
+  }
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+bool GlRenderer::BindUiLayer(int width, int height) {
+  if (layerFbo_ == 0) {
+    glGenFramebuffers(1, &layerFbo_);
+    glGenTextures(1, &layerTexture_);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
+  if (width != layerWidth_ || height != layerHeight_) {
+    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+    layerWidth_ = width;
+    layerHeight_ = height;
+    layerValid_ = false;
+    tilesX_ = (width + kTile - 1) / kTile;
+    tilesY_ = (height + kTile - 1) / kTile;
+    tiles_.assign(static_cast<std::size_t>(tilesX_ * tilesY_), 0);
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    // Without an offscreen picture the widgets are drawn straight over the 3D picture.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
+  glViewport(0, 0, width, height);
+  return true;
+}
+
+void GlRenderer::MarkTiles(float x0, float y0, float x1, float y1) {
+  if (tiles_.empty()) return;
+  const int tx0 = std::clamp(static_cast<int>(std::floor(x0)) / kTile, 0, tilesX_ - 1);
+  const int tx1 = std::clamp(static_cast<int>(std::ceil(x1)) / kTile, 0, tilesX_ - 1);
+  const int ty0 = std::clamp(static_cast<int>(std::floor(y0)) / kTile, 0, tilesY_ - 1);
+  const int ty1 = std::clamp(static_cast<int>(std::ceil(y1)) / kTile, 0, tilesY_ - 1);
+  for (int ty = ty0; ty <= ty1; ++ty)
+    for (int tx = tx0; tx <= tx1; ++tx) tiles_[static_cast<std::size_t>(ty * tilesX_ + tx)] = 1;
+}
+
+void GlRenderer::CompositeUiLayer() {
+  // The layer holds colours weighted by their coverage: add them over what the layer leaves.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  std::vector<UiVertex> quads;
+  const float w = static_cast<float>(layerWidth_), h = static_cast<float>(layerHeight_);
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    for (int tx = 0; tx < tilesX_;) {
+      if (tiles_[static_cast<std::size_t>(ty * tilesX_ + tx)] == 0) {
+        ++tx;
+        continue;
+      }
+      int end = tx;  // a run of marked tiles in the row is one quad
+      while (end < tilesX_ && tiles_[static_cast<std::size_t>(ty * tilesX_ + end)] != 0) ++end;
+      const float x0 = static_cast<float>(tx * kTile), y0 = static_cast<float>(ty * kTile);
+      const float x1 = std::min(static_cast<float>(end * kTile), w);
+      const float y1 = std::min(static_cast<float>((ty + 1) * kTile), h);
+      const float u0 = x0 / w, u1 = x1 / w, v0 = 1 - y0 / h, v1 = 1 - y1 / h;
+      quads.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
+      quads.push_back({x1, y0, 1, 1, 1, 1, u1, v0});
+      quads.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
+      quads.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
+      quads.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
+      quads.push_back({x0, y1, 1, 1, 1, 1, u0, v1});
+      tx = end;
+    }
+  }
+  if (quads.empty()) return;
+  glUniform1i(Uniform(uiProgram_, "uTextured"), 1);
+  glBindTexture(GL_TEXTURE_2D, layerTexture_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(UiVertex)),
+               quads.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(quads.size()));
 }
 
 void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {
@@ -477,6 +658,8 @@ void GlRenderer::DrawLabel(const std::string& text, Rect px, float fontPixels, C
   }
   const TextCache::Entry* e = text_.Get(text, size, wrap, static_cast<int>(align));
   if (e == nullptr) return;
+  HashUi(text.data(), text.size());
+  HashUi(&size, sizeof size);
   ++stats_.texts;
   float x = px.x;
   if (align == Text::Align::Center) x = px.x + (px.w - static_cast<float>(e->width)) / 2;
@@ -508,6 +691,14 @@ void GlRenderer::DrawOverlay(const ServiceOverlay& overlay, const UiFit& fit) {
   }
 }
 
+void GlRenderer::HashUi(const void* data, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (std::size_t i = 0; i < n; ++i) {
+    uiHash_ ^= p[i];
+    uiHash_ *= 1099511628211ull;
+  }
+}
+
 void GlRenderer::Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor) {
   if (vertices.empty()) return;
   if (!batch_.empty() && (texture != batchTexture_ || !(scissor == batchScissor_))) Flush();
@@ -518,18 +709,28 @@ void GlRenderer::Queue(const std::vector<UiVertex>& vertices, unsigned texture, 
 
 void GlRenderer::Flush() {
   if (batch_.empty()) return;
-  if (batchScissor_.on) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(batchScissor_.x, batchScissor_.y, std::max(batchScissor_.w, 0),
-              std::max(batchScissor_.h, 0));
-  } else {
-    glDisable(GL_SCISSOR_TEST);
+  float x0 = batch_[0].x, y0 = batch_[0].y, x1 = x0, y1 = y0;
+  for (const UiVertex& v : batch_) {
+    x0 = std::min(x0, v.x);
+    y0 = std::min(y0, v.y);
+    x1 = std::max(x1, v.x);
+    y1 = std::max(y1, v.y);
   }
-  glUniform1i(Uniform(uiProgram_, "uTextured"), batchTexture_ != 0 ? 1 : 0);
-  glBindTexture(GL_TEXTURE_2D, batchTexture_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch_.size() * sizeof(UiVertex)),
-               batch_.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(batch_.size()));
+  if (batchScissor_.on) {
+    // Scissor boxes count from the bottom of the window.
+    x0 = std::max(x0, static_cast<float>(batchScissor_.x));
+    x1 = std::min(x1, static_cast<float>(batchScissor_.x + batchScissor_.w));
+    y0 = std::max(y0, static_cast<float>(height_ - batchScissor_.y - batchScissor_.h));
+    y1 = std::min(y1, static_cast<float>(height_ - batchScissor_.y));
+  }
+  HashUi(batch_.data(), batch_.size() * sizeof(UiVertex));
+  HashUi(&batchTexture_, sizeof batchTexture_);
+  const int scissor[] = {batchScissor_.on ? 1 : 0, batchScissor_.x, batchScissor_.y,
+                         batchScissor_.w, batchScissor_.h};
+  HashUi(scissor, sizeof scissor);
+  uiCommands_.push_back(
+      {uiVertices_.size(), batch_.size(), batchTexture_, batchScissor_, x0, y0, x1, y1});
+  uiVertices_.insert(uiVertices_.end(), batch_.begin(), batch_.end());
   batch_.clear();
 }
 

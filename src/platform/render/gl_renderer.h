@@ -29,8 +29,15 @@ class GlRenderer {
   // The picture just drawn, RGBA rows from the top.
   std::vector<std::uint8_t> ReadPixels(int width, int height) const;
 
+  // The 3D picture is drawn at this share of the window's size (from 0.25 to 1) and stretched
+  // over it; widgets are drawn at full size.
+  void SetSceneScale(float scale);
+  // The sun's shadow map is this many texels across (a smaller map draws faster, blurrier).
+  void SetShadowSize(int texels);
+
   struct Stats {
     int shapes = 0, widgets = 0, texts = 0;
+    bool scene = false;  // the 3D picture was drawn
   };
   [[nodiscard]] const Stats& stats() const { return stats_; }
 
@@ -63,12 +70,27 @@ class GlRenderer {
   void DrawOverlay(const ServiceOverlay& overlay, const UiFit& fit);
   void Queue(const std::vector<UiVertex>& vertices, unsigned texture, Scissor scissor);
   void Flush();
+  void HashUi(const void* data, std::size_t n);
+  // Widgets are drawn into a picture of their own, kept while they look the same, and laid over
+  // the 3D picture only in the tiles that hold something.
+  bool BindUiLayer(int width, int height);
+  void MarkTiles(float x0, float y0, float x1, float y1);
+  void CompositeUiLayer();
 
   void InitShadows();
+  void ResizeShadows();
+  // The target the 3D picture is drawn into: the window itself at full scale, else an offscreen
+  // picture of the scaled size.
+  void BindSceneTarget(int width, int height);
+  void PresentSceneTarget(int width, int height);
   void DrawShadowMap(const SceneView& view);
 
   unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0, depthProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+  int shadowSize_ = 1024, shadowTextureSize_ = 0;
+  float sceneScale_ = 1;
+  unsigned sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
   Mat4 lightViewProj_;
   Mesh meshes_[4];
   Mesh ground_;
@@ -78,6 +100,21 @@ class GlRenderer {
   unsigned batchTexture_ = 0;
   Scissor batchScissor_;
   int width_ = 0, height_ = 0;
+  struct UiCommand {
+    std::size_t first = 0, count = 0;
+    unsigned texture = 0;
+    Scissor scissor;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // what it covers, window pixels from the top left
+  };
+  std::vector<UiVertex> uiVertices_;  // this frame's widgets, in drawing order
+  std::vector<UiCommand> uiCommands_;
+  std::uint64_t uiHash_ = 0, layerHash_ = 0;
+  unsigned layerFbo_ = 0, layerTexture_ = 0;
+  int layerWidth_ = 0, layerHeight_ = 0;
+  bool layerValid_ = false;
+  static constexpr int kTile = 64;
+  std::vector<std::uint8_t> tiles_;  // one per kTile square of the window: something drawn there
+  int tilesX_ = 0, tilesY_ = 0;
   TextCache text_;
   Stats stats_;
 };

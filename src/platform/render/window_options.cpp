@@ -26,6 +26,9 @@ const char* WindowUsage() {
          "  --size WxH          window size at start (default 1280x720)\n"
          "  --no-vsync          do not wait for the display between frames\n"
          "  --no-sound          run silent\n"
+         "  --quality Q         low, medium or high: how sharp the 3D picture is drawn (default:\n"
+         "                      chosen from the first seconds of play, and lowered for a while\n"
+         "                      when frames run late; pictures are high)\n"
          "  --stats             print frame-time figures at exit\n"
          "  --screenshot FILE   run, write the picture to FILE (.png or .bmp) and exit; time\n"
          "                      advances 1/60 s a frame so the picture is the same every run\n"
@@ -97,6 +100,13 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
       if (!value(v)) return r;
       if (!ParseInt(v, 0, 1000, o.scene)) {
         r.error = "--scene needs a scene number (0, 1 or 2), not '" + v + "'";
+        return r;
+      }
+    } else if (a == "--quality") {
+      if (!value(v)) return r;
+      o.quality = ParseQuality(v);
+      if (!o.quality) {
+        r.error = "--quality needs low, medium or high, not '" + v + "'";
         return r;
       }
     } else if (a == "--size") {

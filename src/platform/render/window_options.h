@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/render/resolution_scale.h"
 
 namespace sp::render {
 
@@ -16,7 +19,8 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool sound = true;
-  bool stats = false;  // print frame-time figures at exit
+  std::optional<Quality> quality;  // none: chosen from the first seconds (pictures: high)
+  bool stats = false;              // print frame-time figures at exit
   bool help = false;
 
   [[nodiscard]] bool screenshot() const { return !screenshotPath.empty(); }

@@ -36,6 +36,11 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   EXPECT_TRUE(p.options.stats);
   EXPECT_EQ(p.options.dataDir, "/tmp/x");
   EXPECT_EQ(p.options.frames, 3);
+  EXPECT_FALSE(p.options.quality) << "chosen from the first seconds unless asked";
+
+  p = ParseWindowOptions({"--quality", "medium"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.quality, Quality::Medium);
 }
 
 TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
@@ -46,6 +51,7 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--frames", "10"}, "--frames only counts towards a --screenshot"},
       {{"--script", "s.sim"}, "--script only runs with --screenshot"},
       {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--quality", "ultra"}, "--quality needs low, medium or high, not 'ultra'"},
       {{"--screenshot", "a.png", "--frames", "0"},
        "--frames needs a whole number from 1 to 1000000, not '0'"},
       {{"--screenshot", "a.png", "--frames", "12x"},
