@@ -64,13 +64,14 @@ void Dispatch() {
   engine.RunFrameSeconds(1.0 / 60);  // starts
   // A whole frame at time scale 1: input, starts, one fixed step, updates, sequences, end.
   double ours = MedianNanos(301, [&] { engine.RunFrame(sp::kTicksPerSecond / 60); });
-  PrintGoal("frame-dispatch-10k", ours / 1000, "us", baseline / 1000, "3x baseline",
-            ours <= 3 * baseline);
+  PrintGoal("frame-dispatch-10k", ours / 1000, "us", baseline / 1000, "2x baseline",
+            ours <= 2 * baseline);
 }
 
 // ---- timed sequences ----
 
-// The baseline: plain C++20 coroutines resumed from a binary heap of due times.
+// The baseline: plain C++20 coroutines resumed from a binary heap of due times, first come first
+// served among those due at the same time, as the engine guarantees.
 struct RawTask {
   struct promise_type {
     RawTask get_return_object() { return {}; }
@@ -83,16 +84,20 @@ struct RawTask {
 struct RawHeap {
   struct Item {
     std::int64_t due;
+    std::uint64_t order;  // when it started waiting
     std::coroutine_handle<> h;
-    bool operator>(const Item& o) const { return due > o.due; }
+    bool operator>(const Item& o) const { return due != o.due ? due > o.due : order > o.order; }
   };
   std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
   std::int64_t now = 0;
+  std::uint64_t next = 0;
   struct Awaiter {
     RawHeap* q;
     std::int64_t delay;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const { q->heap.push({q->now + delay, h}); }
+    void await_suspend(std::coroutine_handle<> h) const {
+      q->heap.push({q->now + delay, q->next++, h});
+    }
     void await_resume() const noexcept {}
   };
   void RunDue() {
@@ -126,7 +131,7 @@ void SequencesIdle() {
   sp::Ticks now = engine.scaledTicks();
   std::uint64_t frame = engine.frameCount() + 1;
   double idle = MedianNanos(2001, [&] { s.ResumeDue(now, now, frame++); });
-  PrintGoal("sequences-idle-10k", idle / 1000, "us", 0, "1 us per frame", idle < 1000);
+  PrintGoal("sequences-idle-10k", idle / 1000, "us", 0, "0.08 us per frame", idle < 80);
 }
 
 void SequenceResume() {
@@ -164,7 +169,7 @@ void SceneLoad() {
     engine.LoadSceneNow(0);
     engine.LoadSceneNow(1);
   });
-  PrintGoal("scene-load-1000", ours / 1e6, "ms", 0, "2 ms", ours < 2e6);
+  PrintGoal("scene-load-1000", ours / 1e6, "ms", 0, "1.3 ms", ours < 1.3e6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Per-frame cost of the gameplay scene while the autopilot drives a course: once with the
-// physics step removed (every component hook and timed sequence of the scene: the game's own
-// logic, the vehicle package's hooks included) and once whole, physics and the car included.
+// Per-frame cost of the gameplay scene while the autopilot drives a course, against the physics
+// step inside the same frames: the frame is the game's logic, the vehicle package's hooks and
+// the physics world; the baseline is the world's step alone, the work a frame cannot do without.
+// Only frames while the car is on its way count (not those after it has stopped).
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle_controller.h"
 #include "state/progress_store.h"
 
 namespace {
@@ -21,18 +23,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 
-// Median cost of one frame over `frames` frames of the running scene, in nanoseconds.
-double MedianFrameNanos(sp::Engine& engine, int frames) {
-  std::vector<double> samples;
-  samples.reserve(static_cast<std::size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
-    auto t0 = Clock::now();
-    engine.RunFrameSeconds(kFrame);
-    samples.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
+double Nanos(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
+
+// The physics world's step, timed where the engine runs it.
+class TimedPhysics final : public sp::FixedStepSystem {
+ public:
+  explicit TimedPhysics(sp::PhysicsWorld& world) : world_(world) {}
+  void Step(double dt) override {
+    const auto t0 = Clock::now();
+    world_.Step(dt);
+    nanos += Nanos(Clock::now() - t0);
+  }
+  void OnObjectDestroyed(sp::GameObject& o) override { world_.OnObjectDestroyed(o); }
+  double nanos = 0;
+
+ private:
+  sp::PhysicsWorld& world_;
+};
 
 // The gameplay scene of `levelNumber`, two seconds in, with the autopilot on the pedals.
 std::unique_ptr<sp::Engine> DrivingScene(int levelNumber) {
@@ -49,37 +62,43 @@ std::unique_ptr<sp::Engine> DrivingScene(int levelNumber) {
   return engine;
 }
 
-// An engine with no scene: what a frame costs before any game object exists.
-double EmptyFrameNanos() {
-  sp::Engine engine;
-  return MedianFrameNanos(engine, 2001);
-}
-
-void LogicOnly(int levelNumber, double empty) {
+void Drive(int levelNumber) {
   auto engine = DrivingScene(levelNumber);
-  engine->RemoveFixedStepSystem(&sp::PhysicsWorld::Of(*engine));
-  const double ns = MedianFrameNanos(*engine, 2001);
-  PrintGoal("gameplay-logic-frame-level" + std::to_string(levelNumber), ns / 1000, "us",
-            empty / 1000, "20 us", ns < 20000);
-}
-
-void WithPhysics(int levelNumber, double empty) {
-  auto engine = DrivingScene(levelNumber);
-  // Twelve seconds of driving: the car moving on the course, not parked at the start.
-  const double ns = MedianFrameNanos(*engine, 720);
-  PrintGoal("gameplay-frame-with-physics-level" + std::to_string(levelNumber), ns / 1000, "us",
-            empty / 1000, "500 us", ns < 500000);
+  sp::PhysicsWorld& world = sp::PhysicsWorld::Of(*engine);
+  TimedPhysics timed(world);
+  engine->RemoveFixedStepSystem(&world);
+  engine->AddFixedStepSystem(&timed);
+  std::vector<double> frames, physics, logic;
+  for (int i = 0; i < 60 * 60; ++i) {
+    const auto* pilot = engine->FindObjectOfType<sp::Autopilot>();
+    const auto* car =
+        pilot != nullptr ? pilot->gameObject().GetComponent<sp::VehicleController>() : nullptr;
+    if (car == nullptr || pilot->finished()) break;
+    timed.nanos = 0;
+    const auto t0 = Clock::now();
+    engine->RunFrameSeconds(kFrame);
+    const double ns = Nanos(Clock::now() - t0);
+    // A car standing still (at a wall, waiting to be revived) is not driving.
+    if (std::abs(car->speed()) < 0.5f) continue;
+    frames.push_back(ns);
+    physics.push_back(timed.nanos);
+    logic.push_back(ns - timed.nanos);
+  }
+  engine->RemoveFixedStepSystem(&timed);
+  const std::string level = "-level" + std::to_string(levelNumber);
+  const double frame = Median(frames), step = Median(physics), own = Median(logic);
+  std::printf("gameplay: level %d, %zu driving frames\n", levelNumber, frames.size());
+  PrintGoal("gameplay-frame-with-physics" + level, frame / 1000, "us", step / 1000, "1.5x baseline",
+            !frames.empty() && frame <= 1.5 * step);
+  PrintGoal("gameplay-logic-frame" + level, own / 1000, "us", step / 1000, "0.4x baseline",
+            !frames.empty() && own <= 0.4 * step);
 }
 
 }  // namespace
 
 int main() {
   sp::Log::SetEcho(false);
-  const double empty = EmptyFrameNanos();
   // The first, straight course and the last stunt course with the most pieces and hazards.
-  for (int level : {1, 18}) {
-    LogicOnly(level, empty);
-    WithPhysics(level, empty);
-  }
+  for (int level : {1, 18}) Drive(level);
   return 0;
 }

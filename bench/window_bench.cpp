@@ -248,16 +248,16 @@ int main(int argc, char** argv) {
   allOk = allOk && menu.ok;
   peak = std::max(peak, menu.peakMb);
 
-  // The baselines are the figures of the renderer before it was made to fit a phone's budget,
-  // measured the same way on the same kind of machine.
+  // The baselines are the figures of the renderer before it was made to fit this budget, measured
+  // with this benchmark on the same shared machine (its two cores busy with other work).
   const double worstMedian = *std::max_element(playMedian.begin(), playMedian.end());
   const double worstP99 = *std::max_element(playP99.begin(), playP99.end());
-  PrintGoal("window-play-frame-median", worstMedian, "ms", 20.7, "11 ms",
+  PrintGoal("window-play-frame-median", worstMedian, "ms", 36.9, "11 ms",
             allOk && worstMedian <= 11);
-  PrintGoal("window-play-frame-p99", worstP99, "ms", 38, "16.7 ms", allOk && worstP99 <= 16.7);
-  PrintGoal("window-menu-frame-median", menu.median, "ms", 0, "8 ms", allOk && menu.median <= 8);
+  PrintGoal("window-play-frame-p99", worstP99, "ms", 58.9, "16.7 ms", allOk && worstP99 <= 16.7);
+  PrintGoal("window-menu-frame-median", menu.median, "ms", 42.5, "8 ms", allOk && menu.median <= 8);
   const double start = Quantile(starts, 0.5);
-  PrintGoal("window-first-frame", start, "ms", 250, "200 ms", allOk && start <= 200);
-  PrintGoal("window-peak-memory", peak, "MB", 0, "120 MB", allOk && peak <= 120);
+  PrintGoal("window-first-frame", start, "ms", 661, "200 ms", allOk && start <= 200);
+  PrintGoal("window-peak-memory", peak, "MB", 125.3, "120 MB", allOk && peak <= 120);
   return 0;
 }
