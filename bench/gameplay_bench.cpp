@@ -51,10 +51,9 @@ class TimedPhysics final : public sp::FixedStepSystem {
 std::unique_ptr<sp::Engine> DrivingScene(int levelNumber) {
   auto engine = std::make_unique<sp::Engine>();
   sp::RegisterGameScenes(*engine);
-  sp::obstacles::oneTime = false;
-  sp::ProgressStore::WriteInt(sp::keys::kLevelNo, levelNumber);
-  sp::ProgressStore::WriteInt(sp::keys::kCarNo, 0);
-  sp::ProgressStore::WriteInt(sp::keys::kCarControls, 2);
+  sp::ProgressStore(*engine).WriteInt(sp::keys::kLevelNo, levelNumber);
+  sp::ProgressStore(*engine).WriteInt(sp::keys::kCarNo, 0);
+  sp::ProgressStore(*engine).WriteInt(sp::keys::kCarControls, 2);
   engine->LoadSceneNow(sp::kGameplayScene);
   engine->RunFrameSeconds(kFrame);
   sp::SetAutopilot(*engine, true);

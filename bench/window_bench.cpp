@@ -109,8 +109,8 @@ int FirstFrameCase() {
 int DriveCase(int level) {
   Launch l = Start(sp::kMenuScene);
   sp::Engine& engine = l.host->engine();
-  sp::ProgressStore::WriteInt(sp::keys::kLevelNo, level);
-  sp::ProgressStore::WriteInt(sp::keys::kCarControls, 2);
+  sp::ProgressStore(engine).WriteInt(sp::keys::kLevelNo, level);
+  sp::ProgressStore(engine).WriteInt(sp::keys::kCarControls, 2);
   engine.LoadSceneNow(sp::kGameplayScene);
   Frame(l);
   if (!sp::SetAutopilot(engine, true)) return 2;

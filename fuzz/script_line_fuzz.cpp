@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (number > kLinesRun || line.empty()) continue;
     if (!host) {
-      sp::GameHost::ResetProcessState();
       std::string error;
       host = sp::GameHost::Create(sp::RunnerOptions{}, error);
       if (!host) std::abort();

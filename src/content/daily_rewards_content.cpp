@@ -10,6 +10,7 @@
 #include "menu/daily_rewards.h"
 #include "menu/daily_rewards_interface.h"
 #include "platform/tween/panel_tween.h"
+#include "state/game_session.h"
 
 namespace sp {
 namespace {
@@ -68,7 +69,7 @@ DailyRewardUI& BuildTile(GameObject& parent, std::string name, Rect rect, int da
 GameObject& BuildDailyRewards(GameObject& menuCanvas) {
   Engine& engine = menuCanvas.engine();
   // An earlier calendar outlives menu loads; it is the one that matters to the menu's bindings.
-  DailyRewards* survivor = DailyRewards::instance.get();
+  DailyRewards* survivor = GameSession::Of(engine).dailyRewards.get();
 
   GameObject& root = engine.CreateObject("#DailyRewards");
   auto& rootPanel = root.AddComponent<Panel>();

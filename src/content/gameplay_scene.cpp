@@ -255,7 +255,7 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
   ui::Label(thanks, "Text", {20, 30, 460, 90}, "Thank you! Would you rate us in the store?", 28);
   ui::MakeButton(
       thanks, "RateStoreButton", {60, 200, 180, 70}, "RATE",
-      [] { Application::OpenURL(kStorePage); }, kGreen);
+      [e = &thanks.engine()] { e->OpenURL(kStorePage); }, kGreen);
   Ref<GameObject> thanksRef(&thanks);
   ui::MakeButton(thanks, "CloseThanksButton", {260, 200, 180, 70}, "LATER",
                  [thanksRef] { SetActive(thanksRef, false); });

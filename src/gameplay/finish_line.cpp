@@ -6,7 +6,7 @@
 
 namespace sp {
 
-void FinishLine::Start() { Gm = FindObjectOfType<GameManager>(); }
+void FinishLine::Start() { Gm = engine().FindObjectOfType<GameManager>(); }
 
 // No guard against repeats: each "Player" collider of the car starts one more completion
 // sequence, and the HUD controller lets only the first to finish award the result.

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "gameplay/ui_controller.h"
-#include "menu/main_menu_controller.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 
 namespace sp {
@@ -31,19 +31,19 @@ bool ClampIndex(int& index, std::size_t count) {
 
 void GameManager::Awake() {
   // A pause or settings panel of the scene before may have left the clock stopped.
-  Time::SetTimeScale(1);
+  engine().SetTimeScale(1);
 
   if (!isDebugging) {
-    activeCar = ProgressStore::ReadInt(keys::kCarNo, 0);
-    levelNo = ProgressStore::ReadInt(keys::kLevelNo, 0) - 1;
+    activeCar = ProgressStore(engine()).ReadInt(keys::kCarNo, 0);
+    levelNo = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0) - 1;
   }
 
   if (playerCars.empty() || levels.empty()) {
     Log::Error("gameplay",
                "the gameplay scene has no car or no course templates; back to the menu");
-    MainMenuController::anim = false;
-    MainMenuController::isMainMenu = false;
-    SceneManager::LoadScene(kMenuScene);
+    GameSession::Of(*this).anim = false;
+    GameSession::Of(*this).isMainMenu = false;
+    engine().LoadScene(kMenuScene);
     return;
   }
   {
@@ -59,7 +59,7 @@ void GameManager::Awake() {
                                  std::to_string(levelNo + 1) + " is played");
       // The hints, the star entry and the next-level step read the stored number: they must
       // name the level being played, or its stars would go to an entry nothing reads.
-      if (!isDebugging) ProgressStore::WriteInt(keys::kLevelNo, levelNo + 1);
+      if (!isDebugging) ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNo + 1);
     }
   }
 
@@ -72,9 +72,9 @@ void GameManager::Awake() {
                                (course.valid() ? "car " + std::to_string(activeCar)
                                                : std::string("its course")) +
                                " did not load; back to level selection");
-    MainMenuController::anim = false;
-    MainMenuController::isMainMenu = false;
-    SceneManager::LoadScene(kMenuScene);
+    GameSession::Of(*this).anim = false;
+    GameSession::Of(*this).isMainMenu = false;
+    engine().LoadScene(kMenuScene);
     return;
   }
 
@@ -89,16 +89,16 @@ void GameManager::Awake() {
   } else {
     Log::Error("gameplay", "GameManager.SpawnPos is not set; the car starts at the origin");
   }
-  CurrentCar = &Instantiate(car, spawnPosition, spawnRotation);
-  Instantiate(course);
+  CurrentCar = &engine().Instantiate(car, spawnPosition, spawnRotation);
+  engine().Instantiate(course);
 
-  UC = FindObjectOfType<UIController>();
+  UC = engine().FindObjectOfType<UIController>();
   if (UIController* uc = UC.get())
     uc->ChangeLevelNo(levelNo + 1);
   else
     Log::Error("gameplay", "the gameplay scene has no UIController");
 
-  TrackEvent(events::kLevelProgression, events::kStarted, events::LevelValue(levelNo));
+  TrackEvent(engine(), events::kLevelProgression, events::kStarted, events::LevelValue(levelNo));
   Log::Info(kStartedLog + std::to_string(levelNo));
 }
 
@@ -117,7 +117,7 @@ void GameManager::Start() {
 
 Routine GameManager::waitForKillBanner() {
   co_await Wait(1.0);
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
 }
 
 Routine GameManager::waitForOrbit() {

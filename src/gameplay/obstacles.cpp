@@ -3,6 +3,7 @@
 #include "gameplay/game_manager.h"
 #include "platform/engine/inspector.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "state/game_session.h"
 #include "state/sound_manager.h"
 
 namespace sp {
@@ -13,15 +14,15 @@ constexpr int kLastRestart = 4;     // cycles restart while totalBlinks is at mo
 
 }  // namespace
 
-void obstacles::NewRun() {
-  oneTime = false;
-  ++run_;
+void obstacles::NewRun(GameSession& session) {
+  session.oneTime = false;
+  ++session.hazardRun;
 }
 
 void obstacles::Start() {
   material = gameObject().GetComponent<MeshRenderer>();
   if (MeshRenderer* r = material.get()) tempMainMaterial = r->material;
-  Gm = FindObjectOfType<GameManager>();
+  Gm = engine().FindObjectOfType<GameManager>();
 }
 
 // For the car the contact's object is its root, the object carrying the rigid body.
@@ -29,8 +30,8 @@ void obstacles::OnCollisionEnter(const Collision& collision) {
   GameObject* other = collision.gameObject;
   if (other == nullptr || other->tag != kPlayerTag) return;
   if (auto* vc = other->GetComponentInParent<VehicleController>()) vc->controlEnabled = false;
-  StartCoroutine(waitForCollision(run_));
-  if (SoundManager* sound = SoundManager::Find()) sound->carImpactSound();
+  StartCoroutine(waitForCollision(GameSession::Of(*this).hazardRun));
+  if (SoundManager* sound = SoundManager::Find(engine())) sound->carImpactSound();
 }
 
 Routine obstacles::waitForCollision(std::uint32_t run) {
@@ -38,9 +39,9 @@ Routine obstacles::waitForCollision(std::uint32_t run) {
   if (MeshRenderer* r = material.get()) r->material = materialCollision;
   co_await Wait(kBlinkHalf);
   if (MeshRenderer* r = material.get()) r->material = tempMainMaterial;
-  if (!oneTime && run == run_) {
+  if (GameSession& session = GameSession::Of(*this); !session.oneTime && run == session.hazardRun) {
     // Set before the call, so nothing the failure sequence starts can report a second time.
-    oneTime = true;
+    session.oneTime = true;
     if (GameManager* gm = Gm.get()) gm->LevelFail();
   }
   if (totalBlinks <= kLastRestart) {
@@ -56,7 +57,7 @@ void obstacles::Inspect(FieldVisitor& v) {
   v.Field("tempMainMaterial", tempMainMaterial.name);
   v.Field("materialCollision", materialCollision.name);
   SP_FIELD(v, Gm);
-  SP_FIELD(v, oneTime);
+  v.Field("oneTime", GameSession::Of(*this).oneTime);
   v.Field("totalBlinks", totalBlinks);
 }
 

@@ -8,6 +8,7 @@
 namespace sp {
 
 class GameManager;
+class GameSession;
 
 // A hazard. A solid contact with the player's car takes control away at once, plays the impact
 // cue and starts a blink cycle `waitForCollision` (0.5 s plain, 0.5 s `materialCollision`, in game
@@ -25,11 +26,10 @@ class obstacles final : public Component {
   Material tempMainMaterial;   // taken from the renderer when the hazard starts
   Material materialCollision;  // shown during the "on" half of a blink
   Ref<GameManager> Gm;
-  // A hazard has already reported the failure of the current run (one for all hazards).
-  static inline bool oneTime = false;
-
-  // Clears `oneTime` and retires the contacts made so far: at scene start and at every revive.
-  static void NewRun();
+  // Clears the session's `oneTime` (a hazard has already reported the failure of the current
+  // run, one flag for all hazards) and retires the contacts made so far: at scene start and at
+  // every revive.
+  static void NewRun(GameSession& session);
 
   [[nodiscard]] int totalBlinksForTests() const { return totalBlinks; }
   void Start() override;
@@ -40,7 +40,6 @@ class obstacles final : public Component {
   // `run` is the run of contacts that started this cycle.
   Routine waitForCollision(std::uint32_t run);
   int totalBlinks = 0;
-  static inline std::uint32_t run_ = 0;
 };
 
 }  // namespace sp

@@ -17,7 +17,7 @@ void reviveManager::Revive() {
     return;
   }
   carObject->transform().SetPositionAndRotation(marker->position(), marker->rotation());
-  if (UIController* ui = FindObjectOfType<UIController>()) {
+  if (UIController* ui = engine().FindObjectOfType<UIController>()) {
     SetActive(ui->controlsPanel, true);
     SetActive(ui->levelFail, false);
   }

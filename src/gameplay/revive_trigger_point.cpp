@@ -12,7 +12,7 @@ void reviveTriggerPoint::OnTriggerEnter(Collider& other) {
   GameObject& hit = other.gameObject();
   if (hit.tag != kPlayerTag) return;
   // The checkpoint before this one leaves the course: it can no longer be recorded.
-  if (GameObject* previous = previousPosition.get()) Destroy(previous);
+  if (GameObject* previous = previousPosition.get()) engine().Destroy(previous);
   reviveManager* rm = Rm.get();
   if (rm == nullptr) return;
   GameObject* parent = hit.parent();

@@ -18,7 +18,7 @@ Routine StarsPanel::waitForStars(int starsno) {
   else
     SetActive(valuableFeedBack, true);
   if (GameObject* panel = gameObject().parent()) panel->SetActive(false);
-  TrackCustomEvent(events::StarsValue(starsno));
+  TrackCustomEvent(engine(), events::StarsValue(starsno));
 }
 
 void StarsPanel::Inspect(FieldVisitor& v) {

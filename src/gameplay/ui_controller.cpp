@@ -10,6 +10,7 @@
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -21,12 +22,6 @@ constexpr const char* kSteerButtons = "Steerbuttons";
 constexpr float kPressedScale = 0.8f;
 constexpr const char* kLevelLabel = "LEVEL : ";  // + the level number
 
-// The steering-mode key is fixed for the whole process, before any scene runs.
-const bool kSteerKeySet = [] {
-  UIController::Pref_SteerType = std::string(keys::kSteerType);
-  return true;
-}();
-
 bool IsObjectOf(const Ref<Transform>& tr, const GameObject* btn) {
   const Transform* t = tr.get();
   return t != nullptr && btn != nullptr && &t->gameObject() == btn;
@@ -35,20 +30,19 @@ bool IsObjectOf(const Ref<Transform>& tr, const GameObject* btn) {
 }  // namespace
 
 void UIController::OnEnable() {
-  (void)kSteerKeySet;
-  if (Pref_SteerType.empty()) Pref_SteerType = std::string(keys::kSteerType);
+  const std::string& Pref_SteerType = GameSession::Of(*this).Pref_SteerType;
   if (Transform* tr = _trGasButton.get()) OrignalScaleGasbutton = tr->localScale();
   if (Transform* tr = _trBrakeButton.get()) OrignalScaleBrakebutton = tr->localScale();
   if (Transform* tr = _trHandbrakeButton.get()) OrignalScaleHandBrakeButton = tr->localScale();
-  if (!ProgressStore::HasEntry(Pref_SteerType))
-    ProgressStore::WriteText(Pref_SteerType, kSteerButtons);
+  if (!ProgressStore(engine()).HasEntry(Pref_SteerType))
+    ProgressStore(engine()).WriteText(GameSession::Of(*this).Pref_SteerType, kSteerButtons);
   HintManage();
 }
 
 void UIController::Start() {
-  obstacles::NewRun();
+  obstacles::NewRun(GameSession::Of(*this));
   SetSteerUI();
-  SelectCarControls(ProgressStore::ReadInt(keys::kCarControls, 0));
+  SelectCarControls(ProgressStore(engine()).ReadInt(keys::kCarControls, 0));
   // The run always starts in drive.
   _isReverse = true;
   GearChange();
@@ -60,7 +54,7 @@ void UIController::Start() {
 
 void UIController::Update() {
   if (isclaimReward) {
-    claimCoins += static_cast<float>(Time::deltaTime());
+    claimCoins += static_cast<float>(engine().deltaTime());
     const float factor = std::clamp(claimCoins, 0.0f, 1.0f);
     const int shown = static_cast<int>(1000.0f * factor);
     if (shown != shownCoins_) {
@@ -69,7 +63,7 @@ void UIController::Update() {
     }
   }
   if (isTimer) {
-    t = static_cast<float>(Time::time());
+    t = static_cast<float>(engine().time());
     sec = static_cast<int>(std::fmod(t, 60.0f));
     minutes = static_cast<int>(std::fmod(t / 60.0f, 60.0f));
     hours = static_cast<int>(std::fmod(t / 3600.0f, 24.0f));
@@ -91,17 +85,18 @@ void UIController::ChangeLevelNo(int i) {
 }
 
 void UIController::HintManage() {
-  const int levelNumber = ProgressStore::ReadInt(keys::kLevelNo, 0);
-  if (ProgressStore::ReadInt(F_Constants::HINT_DRAGG, 0) == 0 && levelNumber == 1)
+  const int levelNumber = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0);
+  if (ProgressStore(engine()).ReadInt(F_Constants::HINT_DRAGG, 0) == 0 && levelNumber == 1)
     SetActive(_go_DraggHint, true);
-  if (ProgressStore::ReadInt(F_Constants::HINT_GEAR, 0) == 0 && levelNumber == 2) {
-    ProgressStore::WriteInt(F_Constants::HINT_GEAR, 1);
+  if (ProgressStore(engine()).ReadInt(F_Constants::HINT_GEAR, 0) == 0 && levelNumber == 2) {
+    ProgressStore(engine()).WriteInt(F_Constants::HINT_GEAR, 1);
     SetActive(_go_gearHint, true);
   }
 }
 
 void UIController::SetSteerUI() {
-  const std::string stored = ProgressStore::ReadText(Pref_SteerType, "");
+  const std::string stored =
+      ProgressStore(engine()).ReadText(GameSession::Of(*this).Pref_SteerType, "");
   if (stored == kSteerWheels)
     _StreeningType = SteeringType::SteeringWheel;
   else if (stored == kSteerButtons)
@@ -114,19 +109,19 @@ void UIController::SetSteerUI() {
 }
 
 void UIController::SelectSteerSteerType() {
-  ProgressStore::WriteText(Pref_SteerType, kSteerWheels);
+  ProgressStore(engine()).WriteText(GameSession::Of(*this).Pref_SteerType, kSteerWheels);
   SetSteerUI();
 }
 
 void UIController::SelelctButtonSteerType() {
-  ProgressStore::WriteText(Pref_SteerType, kSteerButtons);
+  ProgressStore(engine()).WriteText(GameSession::Of(*this).Pref_SteerType, kSteerButtons);
   SetSteerUI();
 }
 
 void UIController::SelectCarControls(int controlNo) {
   if (VehicleTouchControls* controls = touchControls.get())
     controls->SetTouchControlMode(controlNo);
-  SoundManager::Click();
+  SoundManager::Click(engine());
 }
 
 void UIController::GearChange() {
@@ -202,7 +197,7 @@ void UIController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, _goSteeringWheel);
   SP_FIELD(v, SteerSelectedImage);
   SP_FIELD(v, ButtonsSelectedImage);
-  SP_FIELD(v, Pref_SteerType);
+  v.Field("Pref_SteerType", GameSession::Of(*this).Pref_SteerType);
   SP_FIELD(v, _txtLevelNo);
   SP_FIELD(v, i_TotalLevelsInGame);
   SP_FIELD(v, crossPromotionPage1);

@@ -53,7 +53,6 @@ class UIController final : public Component {
   std::vector<Ref<GameObject>> _goLeftRightButtons;
   Ref<GameObject> _goSteeringWheel;
   Ref<GameObject> SteerSelectedImage, ButtonsSelectedImage;
-  static inline std::string Pref_SteerType;  // the steering-mode key (see state/progress_store.h)
   Ref<Text> _txtLevelNo;
   int i_TotalLevelsInGame = 18;
   // Cross-promotion pages of the in-level link buttons.

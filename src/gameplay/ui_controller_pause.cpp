@@ -47,20 +47,20 @@ Routine UIController::waitforPasuedelay() {
   co_await WaitRealtime(0.15);
   ToggleTween(Mainmenubutton);
   co_await WaitRealtime(0.1);
-  SoundManager::Click();
-  if (AdsManager* ads = AdsManager::Get()) {
+  SoundManager::Click(engine());
+  if (AdsManager* ads = AdsManager::Get(engine())) {
     ads->SHOW_INTERTITIAL(AdPlacement::OnPause);
     ads->SHOW_BANNER(AdPlacement::OnPause);
   }
-  Time::SetTimeScale(0);
-  TrackEvent(events::kLevelProgression, events::kPause, LevelValueOf(gm));
+  engine().SetTimeScale(0);
+  TrackEvent(engine(), events::kLevelProgression, events::kPause, LevelValueOf(gm));
   pausing_ = false;
 }
 
 // The game moves again at once; the driving HUD comes back when the buttons have gone.
 Routine UIController::waitfotResumeDelay() {
   resuming_ = true;
-  Time::SetTimeScale(1);
+  engine().SetTimeScale(1);
   ToggleTween(Resumebutton);
   co_await WaitRealtime(0.15);
   ToggleTween(Restartbutton);
@@ -70,8 +70,8 @@ Routine UIController::waitfotResumeDelay() {
   SetActive(pausePanel, false);
   isTimer = true;
   SetActive(controlsPanel, true);
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::MainMenu);
-  TrackEvent(events::kLevelProgression, events::kResume, LevelValueOf(gm));
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_BANNER(AdPlacement::MainMenu);
+  TrackEvent(engine(), events::kLevelProgression, events::kResume, LevelValueOf(gm));
   resuming_ = false;
 }
 
@@ -79,25 +79,25 @@ void UIController::OpenSettingPanel() {
   isTimer = false;
   SetActive(settingPanel, true);
   SetActive(controlsPanel, false);
-  SoundManager::Click();
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::OnPause);
-  Time::SetTimeScale(0);
+  SoundManager::Click(engine());
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_BANNER(AdPlacement::OnPause);
+  engine().SetTimeScale(0);
 }
 
 void UIController::CloseSettingPanel() {
   isTimer = true;
   SetActive(settingPanel, false);
   SetActive(controlsPanel, true);
-  SoundManager::Click();
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
-  Time::SetTimeScale(1);
+  SoundManager::Click(engine());
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
+  engine().SetTimeScale(1);
 }
 
 void UIController::bGToggle() {
   const Toggle* toggle = bgSound.get();
   const bool on = toggle != nullptr && toggle->isOn;
-  SoundManager::Click();
-  if (SoundManager* sound = SoundManager::Find()) sound->CheckSoundsbfx(on ? 0 : 1);
+  SoundManager::Click(engine());
+  if (SoundManager* sound = SoundManager::Find(engine())) sound->CheckSoundsbfx(on ? 0 : 1);
 }
 
 // Our effects switch: the toggle off mutes the click and impact cues for the rest of the scene.
@@ -105,12 +105,12 @@ void UIController::bGToggle() {
 void UIController::sfxToggle() {
   const Toggle* toggle = sfxSound.get();
   const bool on = toggle != nullptr && toggle->isOn;
-  SoundManager::Click();
-  if (SoundManager* sound = SoundManager::Find()) sound->checkSoundsSfx(on ? 0 : 1);
+  SoundManager::Click(engine());
+  if (SoundManager* sound = SoundManager::Find(engine())) sound->checkSoundsSfx(on ? 0 : 1);
 }
 
-void UIController::OpenCrossPromotion1() { Application::OpenURL(crossPromotionPage1); }
+void UIController::OpenCrossPromotion1() { engine().OpenURL(crossPromotionPage1); }
 
-void UIController::OpenCrossPromotion2() { Application::OpenURL(crossPromotionPage2); }
+void UIController::OpenCrossPromotion2() { engine().OpenURL(crossPromotionPage2); }
 
 }  // namespace sp

@@ -8,11 +8,11 @@
 #include "gameplay/obstacles.h"
 #include "gameplay/revive_manager.h"
 #include "gameplay/ui_controller.h"
-#include "menu/main_menu_controller.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -64,32 +64,33 @@ Routine UIController::LevelComplete() {
   if (ifDone) co_return;
 
   // The run's clock: scaled time since the scene loaded, so pauses do not count.
-  const std::string starKey = keys::StarLevel(ProgressStore::ReadInt(keys::kLevelNo, 0));
-  if (Time::timeSinceLevelLoad() <= kThreeStarSeconds) {
+  const std::string starKey = keys::StarLevel(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0));
+  if (engine().timeSinceLevelLoad() <= kThreeStarSeconds) {
     StartCoroutine(threestardelay());
-    ProgressStore::WriteInt(starKey, 3);
-  } else if (Time::timeSinceLevelLoad() <= kTwoStarSeconds) {
+    ProgressStore(engine()).WriteInt(starKey, 3);
+  } else if (engine().timeSinceLevelLoad() <= kTwoStarSeconds) {
     StartCoroutine(twestardelay());
-    ProgressStore::WriteInt(starKey, 2);
+    ProgressStore(engine()).WriteInt(starKey, 2);
   } else {
     StartCoroutine(onestardelay());
-    ProgressStore::WriteInt(starKey, 1);
+    ProgressStore(engine()).WriteInt(starKey, 1);
   }
 
   SetActive(levelComplete, true);
   SetActive(controlsPanel, false);
 
   const int levelIndex = LevelIndexOf(gm);
-  if (levelIndex >= 1) ProgressStore::WriteInt(F_Constants::HINT_DRAGG, 1);
+  if (levelIndex >= 1) ProgressStore(engine()).WriteInt(F_Constants::HINT_DRAGG, 1);
 
-  TrackEvent(events::kLevelProgression, events::kComplete, events::LevelValue(levelIndex));
+  TrackEvent(engine(), events::kLevelProgression, events::kComplete,
+             events::LevelValue(levelIndex));
 
-  const std::int32_t unlocked = ProgressStore::ReadInt(keys::kUnlockLevels, 0);
-  if (unlocked <= levelIndex) ProgressStore::WriteInt(keys::kUnlockLevels, unlocked + 1);
+  const std::int32_t unlocked = ProgressStore(engine()).ReadInt(keys::kUnlockLevels, 0);
+  if (unlocked <= levelIndex) ProgressStore(engine()).WriteInt(keys::kUnlockLevels, unlocked + 1);
 
-  ProgressStore::AddInt(keys::kCoins, kLevelReward);
+  ProgressStore(engine()).AddInt(keys::kCoins, kLevelReward);
 
-  if (AdsManager* ads = AdsManager::Get()) {
+  if (AdsManager* ads = AdsManager::Get(engine())) {
     if (!_bAdsOnButtonAfterCompleteFail) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
     ads->SHOW_BANNER(AdPlacement::OnSuccess);
   }
@@ -125,13 +126,14 @@ Routine UIController::LevelFail() {
 
   SetActive(levelFail, true);
   SetActive(controlsPanel, false);
-  TrackEvent(events::kLevelProgression, events::kFailed, events::LevelValue(LevelIndexOf(gm)));
-  if (AdsManager* ads = AdsManager::Get()) {
+  TrackEvent(engine(), events::kLevelProgression, events::kFailed,
+             events::LevelValue(LevelIndexOf(gm)));
+  if (AdsManager* ads = AdsManager::Get(engine())) {
     ads->SHOW_BANNER(AdPlacement::OnFailure);
     if (!_bAdsOnButtonAfterCompleteFail) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
   }
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
-  if (FindObjectOfType<reviveManager>() != nullptr) SetActive(ReviveButton, true);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
+  if (engine().FindObjectOfType<reviveManager>() != nullptr) SetActive(ReviveButton, true);
   ifDone = true;
 }
 
@@ -139,33 +141,34 @@ void UIController::ShowOwedResultInterstitial() {
   if (!_bAdsOnButtonAfterCompleteFail) return;
   if (CurrentScreenName == kScreenComplete) {
     CurrentScreenName.clear();
-    if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
+    if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
     Log::Info(kAdsOnCompleteLog);
   }
   if (CurrentScreenName == kScreenFail) {
     CurrentScreenName.clear();
     Log::Info(kAdsOnFailLog);
-    if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
+    if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_INTERTITIAL(AdPlacement::OnFailure);
   }
 }
 
 void UIController::Restart() {
-  SceneManager::LoadScene(SceneManager::activeSceneBuildIndex());
-  TrackEvent(events::kLevelProgression, events::kRestart, events::LevelValue(LevelIndexOf(gm)));
-  SoundManager::Click();
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  engine().LoadScene(engine().activeSceneIndex());
+  TrackEvent(engine(), events::kLevelProgression, events::kRestart,
+             events::LevelValue(LevelIndexOf(gm)));
+  SoundManager::Click(engine());
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
   ShowOwedResultInterstitial();
 }
 
 void UIController::MainMenu() {
-  MainMenuController::anim = true;
-  TrackEvent(events::kLevelProgression, events::kBackToMainMenu,
+  GameSession::Of(*this).anim = true;
+  TrackEvent(engine(), events::kLevelProgression, events::kBackToMainMenu,
              events::LevelValue(LevelIndexOf(gm)));
-  SceneManager::LoadScene(kMenuSceneName);
+  engine().LoadScene(kMenuSceneName);
   SetActive(loading, true);
-  SoundManager::Click();
-  MainMenuController::isMainMenu = true;
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  SoundManager::Click(engine());
+  GameSession::Of(*this).isMainMenu = true;
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
   ShowOwedResultInterstitial();
 }
 
@@ -174,41 +177,43 @@ void UIController::Next() {
   // level; the first tap already does everything.
   if (nextPending_) return;
   nextPending_ = true;
-  MainMenuController::anim = false;
+  GameSession::Of(*this).anim = false;
   StartCoroutine(WaitForLoading());
-  TrackEvent(events::kLevelProgression, events::kNextLevel, events::LevelValue(LevelIndexOf(gm)));
+  TrackEvent(engine(), events::kLevelProgression, events::kNextLevel,
+             events::LevelValue(LevelIndexOf(gm)));
   SetActive(loading, true);
-  SoundManager::Click();
-  MainMenuController::isMainMenu = false;
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  SoundManager::Click(engine());
+  GameSession::Of(*this).isMainMenu = false;
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
   if (_bAdsOnButtonAfterCompleteFail) {
     CurrentScreenName.clear();
     // The first three levels never show this interstitial.
-    if (ProgressStore::ReadInt(keys::kLevelNo, 0) >= 4) {
+    if (ProgressStore(engine()).ReadInt(keys::kLevelNo, 0) >= 4) {
       Log::Info(kNextAdLog);
-      if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
+      if (AdsManager* ads = AdsManager::Get(engine()))
+        ads->SHOW_INTERTITIAL(AdPlacement::OnSuccess);
     }
   }
 }
 
 Routine UIController::WaitForLoading() {
   co_await WaitRealtime(0.5);
-  const std::int32_t levelNumber = ProgressStore::ReadInt(keys::kLevelNo, 0);
+  const std::int32_t levelNumber = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0);
   if (levelNumber < i_TotalLevelsInGame) {
-    ProgressStore::WriteInt(keys::kLevelNo, levelNumber + 1);
-    SceneManager::LoadScene(kGameplayScene);
+    ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNumber + 1);
+    engine().LoadScene(kGameplayScene);
   } else {
     // The last level is done: the menu opens on level selection (Next cleared its flags).
-    SceneManager::LoadScene(kMenuScene);
+    engine().LoadScene(kMenuScene);
   }
 }
 
 void UIController::Revive() {
   // Without a recorded checkpoint there is nowhere to put the car: the failure panel stays and
   // the run's state is left as it is.
-  reviveManager* rm = FindObjectOfType<reviveManager>();
+  reviveManager* rm = engine().FindObjectOfType<reviveManager>();
   if (rm == nullptr || rm->car.get() == nullptr || rm->revivePosition.get() == nullptr) return;
-  obstacles::NewRun();
+  obstacles::NewRun(GameSession::Of(*this));
   ifDone = false;
   // A result sequence still waiting from before the revive (the car coasting over the finish
   // after the hazard) belongs to the failed run: it must not end the revived one.
@@ -229,7 +234,7 @@ void UIController::Revive() {
     }
     if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(true);
   }
-  if (AdsManager* ads = AdsManager::Get()) ads->HIDE_BANNER();
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->HIDE_BANNER();
 }
 
 }  // namespace sp

@@ -3,6 +3,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
 #include "platform/notify/notification_service.h"
+#include "state/game_session.h"
 
 namespace sp {
 
@@ -22,11 +23,12 @@ constexpr std::int64_t kMicrosPerDay = 24LL * 60 * 60 * 1'000'000;
 }
 
 void LOcalNotification::Awake() {
-  if (LOcalNotification* live = instanceNotification.get(); live != nullptr && live != this) {
+  if (LOcalNotification* live = GameSession::Of(*this).instanceNotification.get();
+      live != nullptr && live != this) {
     gameObject().engine().Destroy(this);
     return;
   }
-  instanceNotification = this;
+  GameSession::Of(*this).instanceNotification = this;
   GameObject* root = &gameObject();
   while (root->parent() != nullptr) root = root->parent();
   root->dontDestroyOnLoad = true;

@@ -30,9 +30,6 @@ class LOcalNotification final : public Component {
   static constexpr const char* kSmallIcon = "icon_0";
   static constexpr const char* kLargeIcon = "icon_1";
 
-  // The first live instance; a weak reference, none at start.
-  static inline Ref<LOcalNotification> instanceNotification;
-
   std::string title = "notification title";
   std::string content = "notification content";
 

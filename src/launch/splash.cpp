@@ -15,11 +15,11 @@ Routine splash::start() {
   SetActive(loading, true);
   co_await Wait(2.0);
   Log::Info(kReachable);
-  SceneManager::LoadScene(kMenuBuildIndex);
+  engine().LoadScene(kMenuBuildIndex);
 }
 
 void splash::RetryConnection() {
-  if (Application::internetReachability() != NetworkReachability::NotReachable) {
+  if (engine().internetReachability() != NetworkReachability::NotReachable) {
     StartCoroutine(WaitforConnecting());
   } else {
     SetActive(InternetConnectionPopup, true);
@@ -37,7 +37,7 @@ Routine splash::WaitforConnecting() {
   SetActive(connecting, false);
   co_await Wait(2.0);
   Log::Info(kReachable);
-  SceneManager::LoadScene(kMenuBuildIndex);
+  engine().LoadScene(kMenuBuildIndex);
 }
 
 void splash::ToggleFade() {

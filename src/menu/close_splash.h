@@ -6,19 +6,16 @@
 
 namespace sp {
 
-// The menu scene's splash overlay. On the first menu entry of a run it stays up until
-// closeSplashScreen; on every later entry it gets out of the way at once and shows the menu
-// controller's object and the main menu panel.
+// The menu scene's splash overlay. On the first menu entry of a session it stays up until
+// closeSplashScreen (the session's `firstTime` is false); on every later entry it gets out of the
+// way at once and shows the menu controller's object and the main menu panel.
 class closeSplash final : public Component {
   SP_COMPONENT(closeSplash)
 
  public:
   Ref<MainMenuController> mc;
   Ref<GameObject> mainMenuPanel;
-  // True once the overlay has been closed in this run of the process.
-  static inline bool firstTime = false;
-
-  // Hides the overlay; every later menu entry of this run skips it.
+  // Hides the overlay; every later menu entry of this session skips it.
   void closeSplashScreen();
 
   closeSplash() { receivesUpdates_ = false; }

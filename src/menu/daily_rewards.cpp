@@ -6,6 +6,7 @@
 #include "menu/daily_rewards_interface.h"
 #include "menu/round_trip_time.h"
 #include "platform/engine/log.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 
 namespace sp {
@@ -52,14 +53,15 @@ DailyRewards::DailyRewards() : lastRewardTime(SmallestRoundTripTime()) {}
 
 void DailyRewards::Awake() {
   if (!isSingleton) return;
-  if (DailyRewards* survivor = instance.get(); survivor != nullptr && survivor != this) {
+  if (DailyRewards* survivor = GameSession::Of(*this).dailyRewards.get();
+      survivor != nullptr && survivor != this) {
     // The scene that holds the calendar was loaded again: the first calendar carries on.
     if (auto* panel = survivor->gameObject().GetComponent<DailyRewardsInterface>())
       panel->SceneReturned();
-    Destroy(&gameObject());
+    engine().Destroy(&gameObject());
     return;
   }
-  instance = this;
+  GameSession::Of(*this).dailyRewards = this;
   if (gameObject().parent() != nullptr) {
     Log::Error("calendar", "the calendar object " + gameObject().Path() +
                                " is not a root object, so it cannot outlive its scene");
@@ -71,14 +73,13 @@ void DailyRewards::Awake() {
 void DailyRewards::Start() { InitializeTimer(); }
 
 void DailyRewards::InitializeTimer() {
-  Engine& engine = Engine::Current();
-  now = engine.deviceClock.Now();
+  now = engine().deviceClock.Now();
   isInitialized = true;
   // This frame's real time is already on the device clock: the clock advances from the next.
-  clockReadFrame_ = engine.frameCount();
+  clockReadFrame_ = engine().frameCount();
   subMicroTicks_ = 0;
 
-  const std::int32_t storedHours = ProgressStore::ReadInt(keys::kDebugTime, 0);
+  const std::int32_t storedHours = ProgressStore(engine()).ReadInt(keys::kDebugTime, 0);
   const std::int64_t hours = std::clamp<std::int64_t>(storedHours, -kMaxDebugHours, kMaxDebugHours);
   if (hours != storedHours)
     Log::Error("calendar", "the stored testing offset \"DebugTime\" of " +
@@ -92,19 +93,17 @@ void DailyRewards::InitializeTimer() {
 
 void DailyRewards::Update() {
   if (!isInitialized) return;
-  Engine& engine = Engine::Current();
-  if (engine.frameCount() == clockReadFrame_) return;
+  if (engine().frameCount() == clockReadFrame_) return;
   // Whole microseconds go on the clock; the rest waits for the next frame, so no time is lost.
-  const Ticks ticks = engine.unscaledDeltaTicks() + subMicroTicks_;
+  const Ticks ticks = engine().unscaledDeltaTicks() + subMicroTicks_;
   subMicroTicks_ = ticks % kTicksPerMicro;
   now.unixMicros = SaturatingAdd(now.unixMicros, ticks / kTicksPerMicro);
 }
 
 void DailyRewards::OnApplicationPause(bool paused) {
   if (paused || !isInitialized) return;
-  Engine& engine = Engine::Current();
-  now = engine.deviceClock.Now();
-  clockReadFrame_ = engine.frameCount();
+  now = engine().deviceClock.Now();
+  clockReadFrame_ = engine().frameCount();
   subMicroTicks_ = 0;
   CheckRewards();
 }
@@ -119,13 +118,17 @@ void DailyRewards::SetDebugTime(TimeSpan span) {
 }
 
 void DailyRewards::CheckRewards() {
-  lastReward = ProgressStore::ReadInt(keys::kLastReward, 0);
-  const std::string text = ProgressStore::ReadText(keys::kLastRewardTime, "");
+  lastReward = ProgressStore(engine()).ReadInt(keys::kLastReward, 0);
+  const std::string text = ProgressStore(engine()).ReadText(keys::kLastRewardTime, "");
   if (text.empty()) {
     availableReward = 1;
     return;
   }
-  const std::optional<LocalTime> parsed = ParseRoundTrip(text);
+  // A text without an offset is read with the device clock's offset of the moment. A text from
+  // before a daylight-saving change is then read with today's offset: an hour off at most, and
+  // only for texts this game never writes.
+  const std::optional<LocalTime> parsed =
+      ParseRoundTrip(text, engine().deviceClock.Now().utcOffsetMinutes);
   if (!parsed) {
     // A damaged or edited entry must not stop the calendar: it counts as no claim yet, and the
     // next claim writes a good one.
@@ -177,9 +180,10 @@ void DailyRewards::ClaimPrize() {
     onClaimPrize.Raise(day);
     Log::Info(daily_texts::FillText(daily_texts::kClaimed, {Describe(GetReward(day))}));
     // Written in the same step as the coins the event granted: the store commits them together.
-    ProgressStore::WriteInt(keys::kLastReward, day);
-    ProgressStore::WriteText(keys::kLastRewardTime, FormatRoundTrip(NowWithDebugTime()));
-    ProgressStore::WriteInt(keys::kDebugTime, static_cast<std::int32_t>(debugTime.WholeHours()));
+    ProgressStore(engine()).WriteInt(keys::kLastReward, day);
+    ProgressStore(engine()).WriteText(keys::kLastRewardTime, FormatRoundTrip(NowWithDebugTime()));
+    ProgressStore(engine()).WriteInt(keys::kDebugTime,
+                                     static_cast<std::int32_t>(debugTime.WholeHours()));
   } else {
     Log::Error(daily_texts::kClaimedTwice);
   }
@@ -202,9 +206,9 @@ Reward DailyRewards::GetReward(int day) const {
 }
 
 void DailyRewards::Reset() {
-  ProgressStore::DeleteEntry(keys::kLastReward);
-  ProgressStore::DeleteEntry(keys::kLastRewardTime);
-  ProgressStore::DeleteEntry(keys::kDebugTime);
+  ProgressStore(engine()).DeleteEntry(keys::kLastReward);
+  ProgressStore(engine()).DeleteEntry(keys::kLastRewardTime);
+  ProgressStore(engine()).DeleteEntry(keys::kDebugTime);
 }
 
 std::string DailyRewards::GetFormattedTime(TimeSpan span) {

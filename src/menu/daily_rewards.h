@@ -62,9 +62,6 @@ class DailyRewards final : public Component {
   // Raised once when the timer has started: (error, message).
   SubscriberList<bool, const std::string&> onInitialize;
 
-  // The single calendar when `isSingleton` (none before the first one wakes).
-  static inline Ref<DailyRewards> instance;
-
   DailyRewards();
 
   // Reads the clock and the testing offset, checks the rewards and raises onInitialize.

@@ -40,7 +40,7 @@ void DailyRewardsInterface::Awake() {
   if (!dailyRewards)
     Log::Error("calendar", "the calendar window " + gameObject().Path() +
                                " has no DailyRewards on its object; it stays empty");
-  homeScene_ = Engine::Current().activeSceneIndex();
+  homeScene_ = engine().activeSceneIndex();
 }
 
 void DailyRewardsInterface::OnEnable() {
@@ -80,7 +80,7 @@ void DailyRewardsInterface::Update() {
     PresentAgain();
   }
   // A surviving calendar never shows over another scene.
-  if (Engine::Current().activeSceneIndex() != homeScene_ && IsActive(canvas)) CloseWindowNow();
+  if (engine().activeSceneIndex() != homeScene_ && IsActive(canvas)) CloseWindowNow();
   CheckTimeDifference();
 }
 
@@ -100,11 +100,11 @@ void DailyRewardsInterface::ShowDayMarker(int day, bool shown) {
 
 void DailyRewardsInterface::ShowClaimedMarkers() {
   for (int d = 1; d <= kMarkedDays; ++d)
-    ShowDayMarker(d, ProgressStore::ReadInt(keys::Day(d), 0) == 1);
+    ShowDayMarker(d, ProgressStore(engine()).ReadInt(keys::Day(d), 0) == 1);
 }
 
 void DailyRewardsInterface::ShowCoins() {
-  SetText(Coinstext, std::to_string(ProgressStore::ReadInt(keys::kCoins, 0)));
+  SetText(Coinstext, std::to_string(ProgressStore(engine()).ReadInt(keys::kCoins, 0)));
 }
 
 void DailyRewardsInterface::InitializeDailyRewardsUI() {
@@ -145,7 +145,7 @@ void DailyRewardsInterface::BindButtons() {
     p.readyToClaim = false;
   });
   Bind(buttonReloadScene, this,
-       [](DailyRewardsInterface&) { SceneManager::LoadScene(SceneManager::activeSceneName()); });
+       [](DailyRewardsInterface& p) { p.engine().LoadScene(p.engine().activeSceneName()); });
 }
 
 void DailyRewardsInterface::UpdateUI() {
@@ -206,7 +206,7 @@ void DailyRewardsInterface::SnapToReward() {
 void DailyRewardsInterface::OnClaimPrize(int day) {
   SetActive(panelReward, true);
   ShowDayMarker(day, true);
-  ProgressStore::WriteInt(keys::Day(day), 1);
+  ProgressStore(engine()).WriteInt(keys::Day(day), 1);
 
   DailyRewards* timer = dailyRewards.get();
   const Reward reward = timer != nullptr ? timer->GetReward(day) : Reward{};
@@ -214,9 +214,10 @@ void DailyRewardsInterface::OnClaimPrize(int day) {
   if (reward.reward >= 1) {
     SetText(textReward, daily_texts::FillText(daily_texts::kGotAmount,
                                               {std::to_string(reward.reward), reward.unit}));
-    const std::int32_t coins = ProgressStore::AddInt(keys::kCoins, reward.reward);
+    const std::int32_t coins = ProgressStore(engine()).AddInt(keys::kCoins, reward.reward);
     SetText(Coinstext, std::to_string(coins));
-    if (MainMenuController* menu = FindObjectOfType<MainMenuController>()) menu->UpdateCoins();
+    if (MainMenuController* menu = engine().FindObjectOfType<MainMenuController>())
+      menu->UpdateCoins();
   } else {
     SetText(textReward, daily_texts::FillText(daily_texts::kGotLabel, {reward.unit}));
   }

@@ -15,24 +15,26 @@ constexpr const char* kRewardLine = "reward SuccessFull ";
 }  // namespace
 
 void MainMenuController::ShowRewardedAd() {
-  AdsManager* ads = AdsManager::Get();
+  AdsManager* ads = AdsManager::Get(Component::engine());
   // Without an ad service there is no video to offer: the player sees the no-video popup.
   if (ads != nullptr && ads->IsRewardedReady()) {
     ads->CallRewardedAd(this);
-    TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kWatchVideo);
+    TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick,
+               events::kWatchVideo);
     SetActive(addpanel, true);
     TogglePanel(addanim);
   } else {
     SetActive(video_popup, true);
     TogglePanel(addanim);
-    TrackEvent(events::kMainMenuEvents, events::kAllCoins2xClicked, events::kAdFailed);
+    TrackEvent(Component::engine(), events::kMainMenuEvents, events::kAllCoins2xClicked,
+               events::kAdFailed);
   }
 }
 
 void MainMenuController::RwardedComplete() { StartCoroutine(GiveReward()); }
 
 Routine MainMenuController::GiveReward() {
-  ProgressStore::AddInt(keys::kCoins, kVideoReward);
+  ProgressStore(Component::engine()).AddInt(keys::kCoins, kVideoReward);
   UpdateCoins();
   Log::Info(kRewardLine);
   co_await Wait(0.15);
@@ -60,8 +62,8 @@ Routine MainMenuController::addelay() {
 void MainMenuController::UpdateCoins() {
   for (const Ref<Text>& display : coinText)
     if (Text* text = display.get())
-      text->text = std::to_string(ProgressStore::ReadInt(keys::kCoins, 0));
-  TotalCoins = ProgressStore::ReadInt(keys::kCoins, 0);
+      text->text = std::to_string(ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0));
+  TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0);
 }
 
 }  // namespace sp

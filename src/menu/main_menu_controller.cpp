@@ -8,6 +8,7 @@
 #include "platform/vehicle/vehicle_camera.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -23,15 +24,17 @@ bool SamePlace(Vec3 a, Vec3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
 }  // namespace
 
 void MainMenuController::Start() {
-  if (anim) ToggleMenuButtonPanels();
+  const GameSession& session = GameSession::Of(*this);
+  if (session.anim) ToggleMenuButtonPanels();
   ShowStarMarks();
   // The steering mode is reset at every menu entry, whatever the player chose before.
   SelectCarControls(2);
   FillStatTables();
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::MainMenu);
-  Time::SetTimeScale(1);
+  if (AdsManager* ads = AdsManager::Get(Component::engine()))
+    ads->SHOW_BANNER(AdPlacement::MainMenu);
+  Component::engine().SetTimeScale(1);
 
-  currentCar = ProgressStore::ReadInt(keys::kCarNo, 0);
+  currentCar = ProgressStore(Component::engine()).ReadInt(keys::kCarNo, 0);
   if (currentCar < 0 || currentCar >= static_cast<int>(cars.size())) {
     // A damaged or foreign store: show the first car rather than index outside the list.
     Log::Error("menu", "the stored car number " + std::to_string(currentCar) +
@@ -41,8 +44,8 @@ void MainMenuController::Start() {
   }
   checkCar();
 
-  unlockLevels = ProgressStore::ReadInt(keys::kUnlockLevels, 0);
-  TotalCoins = ProgressStore::ReadInt(keys::kCoins, 0);
+  unlockLevels = ProgressStore(Component::engine()).ReadInt(keys::kUnlockLevels, 0);
+  TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0);
   checkLevels();
   UpdateCoins();
 
@@ -52,7 +55,7 @@ void MainMenuController::Start() {
   if (journeyLength <= 0)
     Log::Error("menu", "the camera's start and end markers are in the same place");
 
-  if (isMainMenu) {
+  if (session.isMainMenu) {
     StartCoroutine(waitForCamera());
     SetActive(mainMenu, true);
     SetActive(gp, true);
@@ -77,7 +80,7 @@ void MainMenuController::FixedUpdate() {
   GameObject* target = campos.get();
   if (rig == nullptr || target == nullptr) return;
   Transform& t = rig->transform();
-  auto maxStep = static_cast<float>(kCamposPullSpeed * Time::deltaTime());
+  auto maxStep = static_cast<float>(kCamposPullSpeed * Component::engine().deltaTime());
   t.SetPosition(Vec3::MoveTowards(t.position(), target->transform().position(), maxStep));
 }
 
@@ -93,10 +96,10 @@ Routine MainMenuController::waitForCamera() {
 
 void MainMenuController::PlayButton() {
   if (MoveRunning()) return;
-  TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kPlay);
+  TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick, events::kPlay);
   SetCameraAnimator(false);
   checkCarButtonMode();
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
   DisableVehicleCamera();
   isCampos = true;
   StartCoroutine(playclicked());
@@ -122,7 +125,8 @@ Routine MainMenuController::playclicked() {
   SetActive(gp, false);
   co_await Wait(1);
 
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::MidScene1);
+  if (AdsManager* ads = AdsManager::Get(Component::engine()))
+    ads->SHOW_INTERTITIAL(AdPlacement::MidScene1);
   co_await Wait(1.5);
 
   TogglePanel(fadepanel);
@@ -137,7 +141,8 @@ Routine MainMenuController::playclicked() {
 
 void MainMenuController::backFromCarSelect() {
   if (MoveRunning()) return;
-  TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kBackCarSelection);
+  TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
+             events::kBackCarSelection);
   SetActive(mainMenu, true);
   SetActive(gp, true);
   SetActive(CarSelect, false);
@@ -147,18 +152,18 @@ void MainMenuController::backFromCarSelect() {
 
   endTarget = endMarker2;
   isLerping = true;
-  startTime = static_cast<float>(Time::time());
+  startTime = static_cast<float>(Component::engine().time());
   if (auto* view = cameraMain->GetComponentInChildren<Camera>()) view->fieldOfView = 60;
   DisableVehicleCamera();
   StartCoroutine(WaitForAnimator());
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 // ---- camera ----
 
 void MainMenuController::FlyBackStep() {
   Transform& rig = cameraMain->transform();
-  distCovered = (static_cast<float>(Time::time()) - startTime) * speed;
+  distCovered = (static_cast<float>(Component::engine().time()) - startTime) * speed;
   // The step is a distance per frame that grows with the time since the fly began.
   float f = journeyLength > 0 ? distCovered / journeyLength : 1.0f;
   rig.SetPosition(Vec3::MoveTowards(rig.position(), startMarker->position(), f));
@@ -192,8 +197,8 @@ void MainMenuController::DisableVehicleCamera() {
 // ---- steering control ----
 
 void MainMenuController::SelectCarControls(int controlNo) {
-  ProgressStore::WriteInt(keys::kCarControls, controlNo);
-  SoundManager::Click();
+  ProgressStore(Component::engine()).WriteInt(keys::kCarControls, controlNo);
+  SoundManager::Click(Component::engine());
   CheckControls();
 }
 
@@ -205,7 +210,7 @@ void MainMenuController::CheckControls() {
   for (const Ref<Button>& button : carControlsButton)
     if (Image* image = look(button)) image->color = {1, 1, 1, 0.5f};
   // A mode with no button (a stored value from elsewhere) highlights none.
-  int mode = ProgressStore::ReadInt(keys::kCarControls, 0);
+  int mode = ProgressStore(Component::engine()).ReadInt(keys::kCarControls, 0);
   if (mode >= 0 && mode < static_cast<int>(carControlsButton.size()))
     if (Image* image = look(carControlsButton[static_cast<std::size_t>(mode)]))
       image->color = {1, 1, 1, 1};

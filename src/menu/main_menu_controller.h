@@ -23,11 +23,6 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   SP_COMPONENT(MainMenuController)
 
  public:
-  // Which screen the menu opens on: true the main menu, false level selection.
-  static inline bool isMainMenu = true;
-  // Whether the menu animates its six main-menu button panels.
-  static inline bool anim = true;
-
   // ---- screens and overlays ----
   Ref<GameObject> mainMenu;
   Ref<GameObject> gp;  // shown and hidden together with mainMenu

@@ -11,30 +11,33 @@ void MainMenuController::openSettings() {
   SetActive(mainMenu, false);
   SetActive(gp, false);
   SetActive(Settings, true);
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 void MainMenuController::backFromSettings() {
   SetActive(mainMenu, true);
   SetActive(gp, true);
   SetActive(Settings, false);
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 void MainMenuController::bGToggle() {
   // The menu's music switch plays no click.
-  if (SoundManager* sound = SoundManager::Find()) sound->CheckSoundsbfx(bfxToggle->isOn ? 0 : 1);
+  if (SoundManager* sound = SoundManager::Find(Component::engine()))
+    sound->CheckSoundsbfx(bfxToggle->isOn ? 0 : 1);
 }
 
 void MainMenuController::sfxToggle(bool /*isOn*/) {
   // The widget is read rather than the argument, so a binding that passes a stale value cannot
   // set the switch against what the player sees.
-  if (SoundManager* sound = SoundManager::Find()) sound->checkSoundsSfx(SfxToggle->isOn ? 0 : 1);
+  if (SoundManager* sound = SoundManager::Find(Component::engine()))
+    sound->checkSoundsSfx(SfxToggle->isOn ? 0 : 1);
 }
 
 void MainMenuController::exitpanelopen() {
   SetActive(exitpanel, true);
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::AppExit);
+  if (AdsManager* ads = AdsManager::Get(Component::engine()))
+    ads->SHOW_INTERTITIAL(AdPlacement::AppExit);
   TogglePanel(exitanim);
 }
 
@@ -53,27 +56,27 @@ Routine MainMenuController::exitdelay() {
 }
 
 void MainMenuController::exit() {
-  TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kQuit);
-  Application::Quit();
+  TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick, events::kQuit);
+  Component::engine().Quit();
 }
 
 void MainMenuController::rateus() {
-  TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kRateUs);
-  Application::OpenURL(storePage);
+  TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick, events::kRateUs);
+  Component::engine().OpenURL(storePage);
 }
 
 void MainMenuController::more() {
-  Application::OpenURL(developerPage);
-  TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kMoreApps);
+  Component::engine().OpenURL(developerPage);
+  TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick, events::kMoreApps);
 }
 
-void MainMenuController::privacy() { Application::OpenURL(privacyPolicyPage); }
+void MainMenuController::privacy() { Component::engine().OpenURL(privacyPolicyPage); }
 
-void MainMenuController::adone() { Application::OpenURL(crossPromotionPage1); }
+void MainMenuController::adone() { Component::engine().OpenURL(crossPromotionPage1); }
 
-void MainMenuController::adtwo() { Application::OpenURL(crossPromotionPage2); }
+void MainMenuController::adtwo() { Component::engine().OpenURL(crossPromotionPage2); }
 
 // Opens the first cross-promotion page, like adone.
-void MainMenuController::adthree() { Application::OpenURL(crossPromotionPage1); }
+void MainMenuController::adthree() { Component::engine().OpenURL(crossPromotionPage1); }
 
 }  // namespace sp

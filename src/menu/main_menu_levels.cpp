@@ -3,6 +3,7 @@
 #include "platform/engine/log.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -32,7 +33,7 @@ void MainMenuController::ShowStarMarks() {
     Log::Error("menu", "the star marks do not cover all 18 levels; levels without marks show none");
   // Marks are only ever switched on, so the scene authors them hidden.
   for (int n = 1; n <= kStarLevels; ++n) {
-    int stars = ProgressStore::ReadInt(keys::StarLevel(n), 0);
+    int stars = ProgressStore(Component::engine()).ReadInt(keys::StarLevel(n), 0);
     if (stars < 1 || stars > 3) continue;
     ShowMark(star1, n - 1);
     if (stars >= 2) ShowMark(star2, n - 1);
@@ -60,12 +61,12 @@ void MainMenuController::LevelSelect(int no) {
                            std::to_string(levels.size()) + " level buttons; the choice is refused");
     return;
   }
-  ProgressStore::WriteInt(keys::kLevelNo, no);
+  ProgressStore(Component::engine()).WriteInt(keys::kLevelNo, no);
   for (const Ref<GameObject>& level : levels) SetChildActive(*level, kHighlightChild, false);
   SetChildActive(*levels[static_cast<std::size_t>(no - 1)], kHighlightChild, true);
   lvnum = no;
   SetActive(selectbtn, true);
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 void MainMenuController::Startlevel() {
@@ -82,7 +83,8 @@ Routine MainMenuController::WaitForLoading() {
   SetActive(loading, true);
   co_await Wait(0.3);
 
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::Gameplay);
+  if (AdsManager* ads = AdsManager::Get(Component::engine()))
+    ads->SHOW_INTERTITIAL(AdPlacement::Gameplay);
   co_await WaitRealtime(2);
 
   TogglePanel(fadepanel);
@@ -90,17 +92,18 @@ Routine MainMenuController::WaitForLoading() {
 
   TogglePanel(fadepanel);
   // "LevelNo" was written by the last LevelSelect; the gameplay scene builds that level.
-  SceneManager::LoadScene(kGameplaySceneName);
+  Component::engine().LoadScene(kGameplaySceneName);
   --movesRunning_;
 }
 
 void MainMenuController::backFromLevelSelect() {
   if (MoveRunning()) return;
-  if (anim) ToggleMenuButtonPanels();
-  TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kBackLevelSelection);
+  if (GameSession::Of(*this).anim) ToggleMenuButtonPanels();
+  TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
+             events::kBackLevelSelection);
   StartCoroutine(backcarsel());
   checkCarButtonMode();
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 Routine MainMenuController::backcarsel() {

@@ -84,7 +84,7 @@ void MainMenuController::left() {
     ShowCarAtPoint(currentCar);
     startMeterLerp();
   }
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 void MainMenuController::right() {
@@ -95,7 +95,7 @@ void MainMenuController::right() {
     ShowCarAtPoint(currentCar);
     startMeterLerp();
   }
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
 }
 
 void MainMenuController::checkCarButtonMode() {
@@ -113,12 +113,12 @@ void MainMenuController::checkCarButtonMode() {
       SetActive(price[static_cast<std::size_t>(currentCar)], true);
     show(Buy);
   }
-  if (ProgressStore::ReadInt(keys::kCarNo, 0) == currentCar) show(selected);
+  if (ProgressStore(Component::engine()).ReadInt(keys::kCarNo, 0) == currentCar) show(selected);
 }
 
 bool MainMenuController::checkIfCarBought(int carNo) const {
   // One character per owned car, so only cars 0 to 9 can ever match.
-  const std::string owned = ProgressStore::ReadText(keys::kBought, "");
+  const std::string owned = ProgressStore(Component::engine()).ReadText(keys::kBought, "");
   const std::string wanted = std::to_string(carNo);
   return std::any_of(owned.begin(), owned.end(),
                      [&](char c) { return std::string(1, c) == wanted; });
@@ -128,28 +128,29 @@ void MainMenuController::EquipCar() {
   if (MoveRunning()) return;
   if (checkIfCarBought(currentCar)) {
     StartCoroutine(carselected());
-    ProgressStore::WriteInt(keys::kCarNo, currentCar);
+    ProgressStore(Component::engine()).WriteInt(keys::kCarNo, currentCar);
   } else if (currentCar < 0 || currentCar >= static_cast<int>(carPrices.size())) {
     Log::Error("menu", "car " + std::to_string(currentCar) + " has no price; it cannot be bought");
   } else {
     const int carPrice = carPrices[static_cast<std::size_t>(currentCar)];
-    if (ProgressStore::ReadInt(keys::kCoins, 0) < carPrice) {
+    if (ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) < carPrice) {
       StartCoroutine(WaitForNoCoins());
     } else {
-      ProgressStore::WriteText(
-          keys::kBought, ProgressStore::ReadText(keys::kBought, "") + std::to_string(currentCar));
+      ProgressStore(Component::engine())
+          .WriteText(keys::kBought, ProgressStore(Component::engine()).ReadText(keys::kBought, "") +
+                                        std::to_string(currentCar));
       // The balance is taken from the store just tested, not from a copy that a coin writer
       // may have left behind: a stale copy would lose coins or write a negative balance.
-      TotalCoins = ProgressStore::ReadInt(keys::kCoins, 0) - carPrice;
-      ProgressStore::WriteInt(keys::kCoins, TotalCoins);
+      TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) - carPrice;
+      ProgressStore(Component::engine()).WriteInt(keys::kCoins, TotalCoins);
       StartCoroutine(carselected());
       // Runs before "CarNo" is written, so a fresh purchase shows `select`, not `selected`.
       checkCarButtonMode();
-      ProgressStore::WriteInt(keys::kCarNo, currentCar);
-      TrackCustomEvent(events::kCarSelected);
+      ProgressStore(Component::engine()).WriteInt(keys::kCarNo, currentCar);
+      TrackCustomEvent(Component::engine(), events::kCarSelected);
     }
   }
-  SoundManager::Click();
+  SoundManager::Click(Component::engine());
   UpdateCoins();
 }
 
@@ -160,7 +161,8 @@ Routine MainMenuController::WaitForNoCoins() {
 
 Routine MainMenuController::carselected() {
   ++movesRunning_;
-  TrackEvent(events::kLevelDesignEvents, events::kButtonClick, events::kCarSelect);
+  TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
+             events::kCarSelect);
   TogglePanel(fadepanel);
   co_await Wait(1);
 
@@ -170,7 +172,8 @@ Routine MainMenuController::carselected() {
   ToggleMenuButtonPanels();
   co_await Wait(0.3);
 
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::SelectionScene);
+  if (AdsManager* ads = AdsManager::Get(Component::engine()))
+    ads->SHOW_INTERTITIAL(AdPlacement::SelectionScene);
   co_await Wait(1.5);
 
   TogglePanel(fadepanel);
@@ -190,7 +193,7 @@ void MainMenuController::startMeterLerp() {
 }
 
 void MainMenuController::MeterStep() {
-  meterTicks_ += Engine::Current().deltaTicks();
+  meterTicks_ += Component::engine().deltaTicks();
   currentTime = static_cast<float>(TicksToSeconds(meterTicks_));
   percentageCompleted = currentTime;
   const float grown = std::min(1.0f, percentageCompleted);

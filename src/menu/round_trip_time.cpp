@@ -163,12 +163,6 @@ std::optional<LocalTime> ParseRoundTrip(std::string_view s, int localOffsetMinut
   return LocalTime{local - static_cast<std::int64_t>(offset) * TimeSpan::kMicrosPerMinute, offset};
 }
 
-std::optional<LocalTime> ParseRoundTrip(std::string_view text) {
-  const int offset =
-      Engine::HasCurrent() ? Engine::Current().deviceClock.Now().utcOffsetMinutes : 0;
-  return ParseRoundTrip(text, offset);
-}
-
 LocalTime SmallestRoundTripTime() { return LocalTime{kMinLocalMicros, 0}; }
 
 }  // namespace sp

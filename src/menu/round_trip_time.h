@@ -27,11 +27,6 @@ std::string FormatRoundTrip(LocalTime time);
 // 59, spaces, signs or any trailing byte. Safe on any bytes.
 std::optional<LocalTime> ParseRoundTrip(std::string_view text, int localOffsetMinutes);
 
-// As above, with the device clock's offset of the moment as the local offset for a text without
-// one (or 0 when no engine runs). A text from before a daylight-saving change is then read with
-// today's offset: an hour off at most, and only for texts this game never writes.
-std::optional<LocalTime> ParseRoundTrip(std::string_view text);
-
 // The smallest representable moment, 0001-01-01T00:00:00 at offset 0 (the calendar's "no claim").
 LocalTime SmallestRoundTripTime();
 

@@ -30,12 +30,12 @@ AdNetwork& AdsManager::network() const { return AdNetwork::Of(gameObject().engin
 // ---- lifecycle ----
 
 void AdsManager::Awake() {
-  if (AdsManager* live = Instance.get(); live != nullptr && live != this) {
+  if (AdsManager* live = GameSession::Of(*this).adsManager.get(); live != nullptr && live != this) {
     duplicate_ = true;
-    Destroy(&gameObject());
+    engine().Destroy(&gameObject());
     return;
   }
-  Instance = this;
+  GameSession::Of(*this).adsManager = this;
   RootOf(gameObject()).dontDestroyOnLoad = true;
   network().placementName = [](int n) {
     return std::string(AdPlacementName(static_cast<AdPlacement>(n)));
@@ -43,7 +43,7 @@ void AdsManager::Awake() {
 }
 
 void AdsManager::OnEnable() {
-  if (duplicate_ || Instance.get() != this) return;
+  if (duplicate_ || GameSession::Of(*this).adsManager.get() != this) return;
   AdNetwork& net = network();
   // Removed first, so enabling the object again never subscribes twice. The handlers hold a weak
   // reference: once this object is gone they do nothing.
@@ -91,15 +91,15 @@ void AdsManager::TryInitialiseNetwork() {
   // means consent; no answer means none).
   for (ConsentScript* c : gameObject().engine().FindObjectsOfType<ConsentScript>(true))
     if (c->awaitingAnswer()) return;
-  net.Initialise(ProgressStore::ReadInt(keys::kSetConsent, 0) == 1);
+  net.Initialise(ProgressStore(engine()).ReadInt(keys::kSetConsent, 0) == 1);
 }
 
 void AdsManager::OnDestroy() {
-  // Instance is a weak reference: it reads none by itself once this object is gone.
+  // The session holds the instance weakly: it reads none by itself once this object is gone.
 }
 
 void AdsManager::Inspect(FieldVisitor& /*v*/) {
-  // No authored fields: the service's state is static or inside the network.
+  // No authored fields: the service's state lives in the session or inside the network.
 }
 
 // ---- operations ----
@@ -107,7 +107,7 @@ void AdsManager::Inspect(FieldVisitor& /*v*/) {
 void AdsManager::InitialiseAds() {
   LOAD_INTERSTITIAL(AdPlacement::Default);
   LOAD_REWARDED();
-  if (Component* c = AdsInitialiseCallbackObj.get())
+  if (Component* c = GameSession::Of(*this).AdsInitialiseCallbackObj.get())
     if (auto* listener = dynamic_cast<IOnAdsInitialise*>(c)) listener->OnAdsInitialise();
 }
 
@@ -133,9 +133,10 @@ void AdsManager::CallRewardedAd(Component* callingScript) {
   AdNetwork& net = network();
   if (net.IsRewardedVideoAvailable(Number(AdPlacement::onReward))) {
     if (callingScript != nullptr) {
-      RewardedcallbackObj = dynamic_cast<IRewardedVideoListener*>(callingScript) != nullptr
-                                ? Ref<Component>(callingScript)
-                                : Ref<Component>();
+      GameSession::Of(*this).RewardedcallbackObj =
+          dynamic_cast<IRewardedVideoListener*>(callingScript) != nullptr
+              ? Ref<Component>(callingScript)
+              : Ref<Component>();
     }
     AdHandlerId id{this, "internalRewardedComplete"};
     net.Unsubscribe(AdEvent::RewardedVideoCompleted, id);
@@ -153,7 +154,7 @@ void AdsManager::CallRewardedAd(Component* callingScript) {
 
 void AdsManager::internalRewardedComplete(AdPlacement /*placement*/) {
   // The slot is a weak reference: a listener whose object was destroyed reads as none here.
-  Component* c = RewardedcallbackObj.get();
+  Component* c = GameSession::Of(*this).RewardedcallbackObj.get();
   auto* listener = dynamic_cast<IRewardedVideoListener*>(c);
   if (listener == nullptr) return;
   listener->RewardedVideoComplete();
@@ -183,6 +184,8 @@ void AdsManager::CallInterstitialAd(AdPlacement placement) { SHOW_INTERTITIAL(pl
 
 void AdsManager::CallBannerAd(AdPlacement placement) { SHOW_BANNER(placement); }
 
-void AdsManager::AnalyticsCall() { TrackEvent(events::kTestEvents, events::kTest, events::kT); }
+void AdsManager::AnalyticsCall() {
+  TrackEvent(engine(), events::kTestEvents, events::kTest, events::kT);
+}
 
 }  // namespace sp

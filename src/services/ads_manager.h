@@ -5,22 +5,19 @@
 #include "platform/ads/ad_network.h"
 #include "platform/engine/component.h"
 #include "services/ad_placement.h"
+#include "state/game_session.h"
 
 namespace sp {
 
 // The one facade through which the game asks for ads. A single instance that survives every
-// scene load; a later copy destroys its own object. Callers test `Instance` before each call
-// (AdsManager::Get() gives the live one or nullptr).
+// scene load; a later copy destroys its own object. The session keeps the instance (`Instance`)
+// and the rewarded-video listener slot (`RewardedcallbackObj`); callers test the instance before
+// each call (AdsManager::Get(engine()) gives the live one or nullptr).
 class AdsManager final : public Component {
   SP_COMPONENT(AdsManager)
 
  public:
-  static inline Ref<AdsManager> Instance;
-  // Told when a rewarded video completes; a weak reference, so a destroyed listener reads none.
-  static inline Ref<Component> RewardedcallbackObj;
-  static inline Ref<Component> AdsInitialiseCallbackObj;
-
-  static AdsManager* Get() { return Instance.get(); }
+  static AdsManager* Get(Engine& engine) { return GameSession::Of(engine).adsManager.get(); }
 
   void InitialiseAds();
   void LOAD_INTERSTITIAL(AdPlacement placement);

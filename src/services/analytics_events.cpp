@@ -5,17 +5,14 @@
 
 namespace sp {
 
-// Both go to the current engine's services; with no engine running the event is lost, as it
-// would be with an unreachable service.
-void TrackEvent(std::string_view name, std::string_view parameterName,
+// Both go to the services of the engine the sender runs in.
+void TrackEvent(Engine& engine, std::string_view name, std::string_view parameterName,
                 std::string_view parameterValue) {
-  if (!Engine::HasCurrent()) return;
-  AnalyticsService::Of(Engine::Current()).LogEvent(name, parameterName, parameterValue);
+  AnalyticsService::Of(engine).LogEvent(name, parameterName, parameterValue);
 }
 
-void TrackCustomEvent(std::string_view name) {
-  if (!Engine::HasCurrent()) return;
-  CustomAnalyticsService::Of(Engine::Current()).LogEvent(name);
+void TrackCustomEvent(Engine& engine, std::string_view name) {
+  CustomAnalyticsService::Of(engine).LogEvent(name);
 }
 
 namespace events {

@@ -5,11 +5,14 @@
 
 namespace sp {
 
-// The two analytics operations. Events are sent whether or not the first service's start-up
-// check has succeeded; results are not looked at.
-void TrackEvent(std::string_view name, std::string_view parameterName,
+class Engine;
+
+// The two analytics operations, sent to the services of `engine` (the sender's own). Events are
+// sent whether or not the first service's start-up check has succeeded; results are not looked
+// at.
+void TrackEvent(Engine& engine, std::string_view name, std::string_view parameterName,
                 std::string_view parameterValue);
-void TrackCustomEvent(std::string_view name);
+void TrackCustomEvent(Engine& engine, std::string_view name);
 
 // The catalogue's texts, used by every sender.
 namespace events {

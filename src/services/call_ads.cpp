@@ -6,19 +6,19 @@
 namespace sp {
 
 void CallAds::CallIntAd() {
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_INTERTITIAL(AdPlacement::MainMenu);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_INTERTITIAL(AdPlacement::MainMenu);
 }
 
 void CallAds::CallRewardedAd() {
-  if (AdsManager* ads = AdsManager::Get()) ads->CallRewardedAd(this);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->CallRewardedAd(this);
 }
 
 void CallAds::CallBannerAd() {
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::SelectionScene);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_BANNER(AdPlacement::SelectionScene);
 }
 
 void CallAds::CallBigBannerAd() {
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::OnFailure);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_BANNER(AdPlacement::OnFailure);
 }
 
 void CallAds::RewardedVideoComplete() {
@@ -26,7 +26,7 @@ void CallAds::RewardedVideoComplete() {
 }
 
 void CallAds::OnAdsInitialise() {
-  if (AdsManager* ads = AdsManager::Get()) ads->SHOW_BANNER(AdPlacement::MainMenu);
+  if (AdsManager* ads = AdsManager::Get(engine())) ads->SHOW_BANNER(AdPlacement::MainMenu);
 }
 
 void CallAds::Inspect(FieldVisitor& v) { SP_FIELD(v, rewardText); }

@@ -12,27 +12,29 @@ std::string keys::StarLevel(int levelNumber) {
 
 std::string keys::Day(int dayNumber) { return std::string(kDayPrefix) + std::to_string(dayNumber); }
 
-std::int32_t ProgressStore::ReadInt(std::string_view key, std::int32_t fallback) {
-  return Engine::Current().prefs().GetInt(key, fallback);
+ProgressStore::ProgressStore(Engine& engine) : prefs_(&engine.prefs()) {}
+
+std::int32_t ProgressStore::ReadInt(std::string_view key, std::int32_t fallback) const {
+  return prefs_->GetInt(key, fallback);
 }
 
-void ProgressStore::WriteInt(std::string_view key, std::int32_t value) {
-  Engine::Current().prefs().SetInt(key, value);
+void ProgressStore::WriteInt(std::string_view key, std::int32_t value) const {
+  prefs_->SetInt(key, value);
 }
 
-std::string ProgressStore::ReadText(std::string_view key, const std::string& fallback) {
-  return Engine::Current().prefs().GetString(key, fallback);
+std::string ProgressStore::ReadText(std::string_view key, const std::string& fallback) const {
+  return prefs_->GetString(key, fallback);
 }
 
-void ProgressStore::WriteText(std::string_view key, const std::string& value) {
-  Engine::Current().prefs().SetString(key, value);
+void ProgressStore::WriteText(std::string_view key, const std::string& value) const {
+  prefs_->SetString(key, value);
 }
 
-bool ProgressStore::HasEntry(std::string_view key) { return Engine::Current().prefs().HasKey(key); }
+bool ProgressStore::HasEntry(std::string_view key) const { return prefs_->HasKey(key); }
 
-void ProgressStore::DeleteEntry(std::string_view key) { Engine::Current().prefs().DeleteKey(key); }
+void ProgressStore::DeleteEntry(std::string_view key) const { prefs_->DeleteKey(key); }
 
-std::int32_t ProgressStore::AddInt(std::string_view key, std::int32_t amount) {
+std::int32_t ProgressStore::AddInt(std::string_view key, std::int32_t amount) const {
   // A damaged or edited balance near the limit must not wrap into a negative one.
   std::int64_t sum = static_cast<std::int64_t>(ReadInt(key, 0)) + amount;
   sum = std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),

@@ -6,6 +6,9 @@
 
 namespace sp {
 
+class Engine;
+class PreferencesStore;
+
 // Every key of the progress store, declared once. Integer keys read 0 and text keys read ""
 // when absent. The texts are what the store holds on players' devices: never change them.
 namespace keys {
@@ -37,19 +40,23 @@ std::string StarLevel(int levelNumber);
 std::string Day(int dayNumber);
 }  // namespace keys
 
-// The game's persistent progress: a process-wide map from text keys to 32-bit integers or texts,
-// kept by the engine's preferences store. Writes are seen by every later read at once and reach
-// the disk with the end of the frame.
+// The game's persistent progress: a map from text keys to 32-bit integers or texts, kept by the
+// preferences store of one engine. Writes are seen by every later read at once and reach the disk
+// with the end of the frame. A light view: make one where it is needed, `ProgressStore(engine())`.
 class ProgressStore {
  public:
-  static std::int32_t ReadInt(std::string_view key, std::int32_t fallback);
-  static void WriteInt(std::string_view key, std::int32_t value);
-  static std::string ReadText(std::string_view key, const std::string& fallback);
-  static void WriteText(std::string_view key, const std::string& value);
-  static bool HasEntry(std::string_view key);
-  static void DeleteEntry(std::string_view key);
+  explicit ProgressStore(Engine& engine);
+  [[nodiscard]] std::int32_t ReadInt(std::string_view key, std::int32_t fallback) const;
+  void WriteInt(std::string_view key, std::int32_t value) const;
+  [[nodiscard]] std::string ReadText(std::string_view key, const std::string& fallback) const;
+  void WriteText(std::string_view key, const std::string& value) const;
+  [[nodiscard]] bool HasEntry(std::string_view key) const;
+  void DeleteEntry(std::string_view key) const;
   // ReadInt(key, 0) + amount, written back in the same step; saturates instead of wrapping.
-  static std::int32_t AddInt(std::string_view key, std::int32_t amount);
+  std::int32_t AddInt(std::string_view key, std::int32_t amount) const;
+
+ private:
+  PreferencesStore* prefs_;
 };
 
 }  // namespace sp

@@ -19,12 +19,12 @@ void PlayCue(const Ref<GameObject>& holder, bool muted) {
 }  // namespace
 
 void SoundManager::CheckSoundsbfx(int canrun) {
-  ProgressStore::WriteInt(keys::kBfx, canrun);
+  ProgressStore(engine()).WriteInt(keys::kBfx, canrun);
   SetActive(bfxSound, canrun == 0);
 }
 
 void SoundManager::checkSoundsSfx(int canrun) {
-  ProgressStore::WriteInt(keys::kSfx, canrun);
+  ProgressStore(engine()).WriteInt(keys::kSfx, canrun);
   effectsMuted_ = canrun != 0;
   if (GameObject* fx = sfxSound.get())
     if (auto* source = fx->GetComponent<AudioSource>()) source->mute = effectsMuted_;
@@ -34,14 +34,14 @@ void SoundManager::PlayClickSound() { PlayCue(clickSound, effectsMuted_); }
 
 void SoundManager::carImpactSound() { PlayCue(carImpact, effectsMuted_); }
 
-SoundManager* SoundManager::Find() {
-  SoundManager* s = FindObjectOfType<SoundManager>();
+SoundManager* SoundManager::Find(Engine& engine) {
+  SoundManager* s = engine.FindObjectOfType<SoundManager>();
   if (s == nullptr) Log::Error("sound", "the scene has no SoundManager");
   return s;
 }
 
-void SoundManager::Click() {
-  if (SoundManager* s = Find()) s->PlayClickSound();
+void SoundManager::Click(Engine& engine) {
+  if (SoundManager* s = Find(engine)) s->PlayClickSound();
 }
 
 void SoundManager::Inspect(FieldVisitor& v) {

@@ -29,9 +29,9 @@ class SoundManager final : public Component {
   [[nodiscard]] bool effectsMuted() const { return effectsMuted_; }
   // The scene's sound manager, or nullptr (a scene without one is a content fault, logged once
   // per call site by the callers' helpers below).
-  static SoundManager* Find();
+  static SoundManager* Find(Engine& engine);
   // Plays the click cue of the loaded scene's sound manager, if there is one.
-  static void Click();
+  static void Click(Engine& engine);
 
   SoundManager() { receivesUpdates_ = false; }
   void Inspect(FieldVisitor& v) override;

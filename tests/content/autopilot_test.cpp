@@ -51,7 +51,7 @@ TEST_F(AutopilotTest, RefusedWithoutACarOrWithoutACourse) {
 
   // A car, but the store names no course (no gameplay scene, "LevelNo" past the last course).
   GameObject& car = CarOnGround();
-  ProgressStore::WriteInt(keys::kLevelNo, 99);
+  ProgressStore(engine_).WriteInt(keys::kLevelNo, 99);
   Log::Clear();
   EXPECT_FALSE(SetAutopilot(engine_, true));
   EXPECT_TRUE(LoggedError("no route for level index 98"));
@@ -60,7 +60,7 @@ TEST_F(AutopilotTest, RefusedWithoutACarOrWithoutACourse) {
 
 TEST_F(AutopilotTest, OnFollowsTheStoredCourseAndOffHandsThePedalsBack) {
   GameObject& car = CarOnGround();
-  ProgressStore::WriteInt(keys::kLevelNo, 3);
+  ProgressStore(engine_).WriteInt(keys::kLevelNo, 3);
   ASSERT_TRUE(SetAutopilot(engine_, true));
   Autopilot* pilot = car.GetComponent<Autopilot>();
   ASSERT_NE(pilot, nullptr);
@@ -108,7 +108,7 @@ TEST_F(AutopilotTest, DrivesARouteThroughItsPointsAndStopsAfterTheLast) {
 // to the finish instead of turning back for it.
 TEST_F(AutopilotTest, TurnedOnMidCourseJoinsTheRouteWhereTheCarIs) {
   GameObject& car = CarOnGround({0, 0.05f, 40});
-  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  ProgressStore(engine_).WriteInt(keys::kLevelNo, 1);
   ASSERT_TRUE(SetAutopilot(engine_, true));
   Autopilot& pilot = *car.GetComponent<Autopilot>();
   engine_.RunFrameSeconds(kFrame);

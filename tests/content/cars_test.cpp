@@ -17,6 +17,7 @@
 #include "menu/main_menu_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "state/game_session.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
 
@@ -221,14 +222,12 @@ TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
 // derived from, or the showroom promises one car and the course drives another.
 TEST(Cars, TheShowroomShowsTheBarsTheCarsDriveBy) {
   Log::SetEcho(false);
-  // A later menu entry of the run: the controller starts at once, not after the splash tap.
-  const bool firstTime = closeSplash::firstTime;
-  closeSplash::firstTime = true;
   Engine engine;
   RegisterGameScenes(engine);
+  // A later menu entry of the session: the controller starts at once, not after the splash tap.
+  GameSession::Of(engine).firstTime = true;
   engine.LoadSceneNow(1);
   engine.RunFrameSeconds(kFrame);
-  closeSplash::firstTime = firstTime;
   auto menus = engine.FindObjectsOfType<MainMenuController>(true);
   ASSERT_EQ(menus.size(), 1u);
   MainMenuController* menu = menus.front();

@@ -20,6 +20,7 @@
 #include "gameplay/ui_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "state/game_session.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
 #include "state/progress_store.h"
@@ -59,7 +60,7 @@ class HazardProbe final : public Component {
   std::vector<Contact>* contacts = nullptr;
   void OnCollisionEnter(const Collision& collision) override {
     if (collision.gameObject == nullptr || collision.gameObject->tag != "Player") return;
-    contacts->push_back({gameObject().name(), Time::timeSinceLevelLoad(),
+    contacts->push_back({gameObject().name(), engine().timeSinceLevelLoad(),
                          collision.gameObject->transform().position()});
   }
 };
@@ -72,7 +73,7 @@ class FinishProbe final : public Component {
   double* reachedAt = nullptr;
   void OnTriggerEnter(Collider& other) override {
     if (other.gameObject().tag == "Player" && *reachedAt < 0)
-      *reachedAt = Time::timeSinceLevelLoad();
+      *reachedAt = engine().timeSinceLevelLoad();
   }
 };
 
@@ -91,7 +92,6 @@ class CourseDrive : public ::testing::Test {
   void SetUp() override {
     Log::SetEcho(false);
     Log::Clear();
-    obstacles::oneTime = false;
     engine_ = std::make_unique<Engine>();
     RegisterGameScenes(*engine_);
   }
@@ -103,8 +103,8 @@ class CourseDrive : public ::testing::Test {
   // scene reads and turns the autopilot on. `route` replaces the course's route when given.
   void Start(int levelNumber, int carNumber, RunResult& r, const std::vector<Vec3>* route = nullptr,
              float routeSpeed = 10) {
-    ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
-    ProgressStore::WriteInt(keys::kCarNo, carNumber);
+    ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNumber);
+    ProgressStore(engine()).WriteInt(keys::kCarNo, carNumber);
     engine().LoadSceneNow(2);
     for (obstacles* o : engine().FindObjectsOfType<obstacles>(true))
       o->gameObject().AddComponent<HazardProbe>().contacts = &r.hazardContacts;
@@ -125,14 +125,14 @@ class CourseDrive : public ::testing::Test {
     UIController& hud = ui();
     GameObject* complete = hud.levelComplete.get();
     GameObject* fail = hud.levelFail.get();
-    while (Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+    while (engine().timeSinceLevelLoad() < kGiveUpSeconds) {
       engine().RunFrameSeconds(kFrame);
       if (complete->activeSelf() || fail->activeSelf()) break;
     }
     r.completed = complete->activeSelf();
     r.failed = fail->activeSelf();
-    if (r.completed || r.failed) r.panelAt = Time::timeSinceLevelLoad();
-    r.stars = ProgressStore::ReadInt(keys::StarLevel(levelNumber), 0);
+    if (r.completed || r.failed) r.panelAt = engine().timeSinceLevelLoad();
+    r.stars = ProgressStore(engine()).ReadInt(keys::StarLevel(levelNumber), 0);
     const Vec3 p = car().transform().position();
     char at[80];
     std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f)", p.x, p.y, p.z);
@@ -206,7 +206,7 @@ TEST_F(CourseDrive, DrivingIntoAHazardFailsTheRun) {
   EXPECT_LT(r.finishAt, 0);
   EXPECT_EQ(r.stars, 0);
   EXPECT_FALSE(car().GetComponent<VehicleController>()->controlEnabled);
-  EXPECT_TRUE(obstacles::oneTime);
+  EXPECT_TRUE(GameSession::Of(engine()).oneTime);
   EXPECT_TRUE(ui().ReviveButton->activeSelf()) << "course 6 has a checkpoint";
   // The panel follows the first contact by 1 s of blinking plus the 2 s wait.
   EXPECT_NEAR(r.panelAt - r.hazardContacts.front().at, 3.0, 2 * kFrame);
@@ -260,7 +260,7 @@ TEST_F(CourseDrive, ACarThatRolledOverTheFinishAfterAHazardIsRevivedAtFullPace) 
   ASSERT_GE(r.finishAt, 0) << "the car stopped short of the finish; car at " << r.stuckAt;
   EXPECT_TRUE(ui().levelFail->activeSelf()) << "rolling over the finish completes nothing";
   EXPECT_FALSE(ui().levelComplete->activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(6), 0), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(6), 0), 0);
 
   r.finishAt = -1;
   pilot().route = ShippedCourses().infos[5].route;
@@ -300,7 +300,7 @@ TEST_P(EveryCheckpoint, ARevivedCarFinishesFromThere) {
   auto* rm = engine().FindObjectOfType<reviveManager>();
   ASSERT_NE(rm, nullptr);
   // Drive on until this checkpoint records the car, then a little farther.
-  while (rm->revivePosition.get() != marker && Time::timeSinceLevelLoad() < kGiveUpSeconds)
+  while (rm->revivePosition.get() != marker && engine().timeSinceLevelLoad() < kGiveUpSeconds)
     engine().RunFrameSeconds(kFrame);
   ASSERT_EQ(rm->revivePosition.get(), marker) << "the route never passes this checkpoint";
   for (int i = 0; i < 30; ++i) engine().RunFrameSeconds(kFrame);

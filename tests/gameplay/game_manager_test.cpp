@@ -32,15 +32,15 @@ TEST_F(GameManagerTest, AbsentCarNumberSpawnsCarZeroAtTheSpawnPoint) {
 }
 
 TEST_F(GameManagerTest, SceneStartResetsTheTimeScale) {
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   StartLevel(1);
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
 }
 
 TEST_F(GameManagerTest, DebuggingKeepsTheSceneValuesAndDoesNotReadTheStore) {
   options.carCount = 2;
-  ProgressStore::WriteInt(keys::kCarNo, 0);
-  ProgressStore::WriteInt(keys::kLevelNo, 7);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, 0);
+  ProgressStore(engine()).WriteInt(keys::kLevelNo, 7);
   engine().RegisterScene({2, "CarParking", [this](Engine& e) {
                             BuildTestGameplayScene(e, options);
                             auto* g = e.FindByName("GameManager")->GetComponent<GameManager>();
@@ -73,7 +73,7 @@ TEST_F(GameManagerTest, DisableHidesTheCan) {
 
 TEST_F(GameManagerTest, CameraFlagsFollowRealTimeEvenWhilePaused) {
   StartLevel(1);
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   VehicleCamera* cam = gm().chaseCamera.get();
   ASSERT_NE(cam, nullptr);
   EXPECT_FALSE(cam->keepOrbitOnReset);
@@ -107,30 +107,31 @@ TEST_F(GameManagerTest, OutOfRangeStoredNumbersAreClampedWithOneErrorEach) {
   options.carCount = 3;
   for (const ClampCase& c : cases) {
     Log::Clear();
-    ProgressStore::WriteInt(keys::kCarNo, c.carNo);
+    ProgressStore(engine()).WriteInt(keys::kCarNo, c.carNo);
     StartLevel(c.levelNo);
     EXPECT_EQ(gm().activeCar, c.expectedCar) << c.carNo;
     EXPECT_EQ(gm().levelNo, c.expectedLevelIndex) << c.levelNo;
     EXPECT_NE(gm().CurrentCar.get(), nullptr);
     EXPECT_EQ(ErrorLines(), c.errors) << c.carNo << "/" << c.levelNo;
     EXPECT_EQ(ui()._txtLevelNo->text, "LEVEL : " + std::to_string(c.expectedLevelIndex + 1));
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), c.expectedLevelIndex + 1) << c.levelNo;
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), c.expectedLevelIndex + 1)
+        << c.levelNo;
   }
 }
 
 TEST_F(GameManagerTest, ARepairedLevelNumberGetsTheStarsOfTheLevelPlayed) {
-  ProgressStore::WriteInt(keys::kLevelNo, 40);
+  ProgressStore(engine()).WriteInt(keys::kLevelNo, 40);
   engine().LoadSceneNow(2);
   Frames(1);
   gm().LevelComplete();
   Seconds(5.0);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(18), 0), 3);
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::StarLevel(40)));
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(18), 0), 3);
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::StarLevel(40)));
 }
 
 TEST_F(GameManagerTest, CourseThatFailedToLoadSendsThePlayerBackToLevelSelection) {
   options.invalidFirstCourse = true;
-  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  ProgressStore(engine()).WriteInt(keys::kLevelNo, 1);
   // The way back is asked for while the scene loads and happens at the end of the next frame.
   engine().LoadSceneNow(2);
   EXPECT_EQ(ErrorLines(), 1);
@@ -138,8 +139,8 @@ TEST_F(GameManagerTest, CourseThatFailedToLoadSendsThePlayerBackToLevelSelection
   EXPECT_TRUE(Events("Started").empty());
   Frames(1);
   EXPECT_EQ(engine().activeSceneIndex(), 1);
-  EXPECT_FALSE(MainMenuController::isMainMenu);
-  EXPECT_FALSE(MainMenuController::anim);
+  EXPECT_FALSE(GameSession::Of(engine()).isMainMenu);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
 }
 
 }  // namespace

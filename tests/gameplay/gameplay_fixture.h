@@ -31,6 +31,7 @@
 #include "platform/vehicle/vehicle_controller.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 #include "services/ads_manager.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -260,9 +261,6 @@ class GameplayTest : public ::testing::Test {
   void SetUp() override {
     Log::SetEcho(false);
     Log::Clear();
-    MainMenuController::anim = true;
-    MainMenuController::isMainMenu = true;
-    obstacles::oneTime = false;
     engine_ = std::make_unique<Engine>();
     engine_->RegisterScene({1, "MainMenu", [](Engine& e) { e.CreateObject("MenuStandIn"); }});
     engine_->RegisterScene(
@@ -275,7 +273,7 @@ class GameplayTest : public ::testing::Test {
   // Writes the store entries, loads the gameplay scene and runs its first frame (the Start
   // hooks).
   void StartLevel(int levelNumber) {
-    ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
+    ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNumber);
     engine().LoadSceneNow(2);
     Frames(1);
   }
@@ -286,12 +284,12 @@ class GameplayTest : public ::testing::Test {
   void Seconds(double seconds) { Frames(static_cast<int>(seconds * 60.0 + 0.5)); }
 
   UIController& ui() {
-    auto* u = FindObjectOfType<UIController>();
+    auto* u = engine().FindObjectOfType<UIController>();
     SP_ASSERT(u != nullptr, "no HUD");
     return *u;
   }
   GameManager& gm() {
-    auto* g = FindObjectOfType<GameManager>();
+    auto* g = engine().FindObjectOfType<GameManager>();
     SP_ASSERT(g != nullptr, "no GameManager");
     return *g;
   }

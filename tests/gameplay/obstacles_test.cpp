@@ -44,7 +44,7 @@ class ObstaclesTest : public GameplayTest {
   }
   // Records the car at the test course's marker, as a passed checkpoint would.
   void RecordCheckpoint() {
-    auto* rm = FindObjectOfType<reviveManager>();
+    auto* rm = engine().FindObjectOfType<reviveManager>();
     ASSERT_NE(rm, nullptr);
     rm->car = gm().CurrentCar;
     rm->revivePosition = &Find("CheckpointMarker").transform();
@@ -99,11 +99,11 @@ TEST_F(ObstaclesTest, ACycleIsHalfASecondPlainThenHalfASecondLitInGameTime) {
   Frames(1);
   EXPECT_TRUE(Flashing(hazard));
   // A pause holds the blink where it is.
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   Seconds(3.0);
   EXPECT_TRUE(Flashing(hazard));
   EXPECT_EQ(FailureReports(), 0);
-  Time::SetTimeScale(1);
+  engine().SetTimeScale(1);
   Seconds(0.5 - 1.0 / 60);
   EXPECT_TRUE(Flashing(hazard));
   EXPECT_EQ(FailureReports(), 0);
@@ -230,10 +230,10 @@ TEST_F(ObstaclesTest, SceneStartClearsAFailureOfTheRunBefore) {
   Frames(1);
   Touch(hazard, Car());
   Seconds(1.0);
-  ASSERT_TRUE(obstacles::oneTime);
+  ASSERT_TRUE(GameSession::Of(engine()).oneTime);
   ui().Restart();
   Frames(2);
-  EXPECT_FALSE(obstacles::oneTime);
+  EXPECT_FALSE(GameSession::Of(engine()).oneTime);
   obstacles& again = AddHazard("Hazard");
   Frames(1);
   Touch(again, Car());

@@ -16,7 +16,7 @@ class ReviveTest : public GameplayTest {
   }
   GameObject& Car() { return *gm().CurrentCar.get(); }
   reviveManager& Rm() {
-    auto* rm = FindObjectOfType<reviveManager>();
+    auto* rm = engine().FindObjectOfType<reviveManager>();
     SP_ASSERT(rm != nullptr, "no revive manager");
     return *rm;
   }
@@ -49,7 +49,7 @@ class ReviveTest : public GameplayTest {
   }
   // Fails the run as a hazard would, and lets the failure panel come up.
   void FailRun() {
-    obstacles::oneTime = true;
+    GameSession::Of(engine()).oneTime = true;
     gm().LevelFail();
     Seconds(2.0);
     ASSERT_TRUE(Find("LevelFailPanel").activeSelf());
@@ -80,7 +80,7 @@ TEST_F(ReviveTest, PassingTheSecondCheckpointRemovesTheFirst) {
   EXPECT_EQ(engine().FindByName("Checkpoint1"), nullptr);
   EXPECT_FALSE(second.previousPosition);
   // Driving back through the first one's place: nothing is left there to record.
-  EXPECT_EQ(FindObjectOfType<reviveTriggerPoint>(), &second);
+  EXPECT_EQ(engine().FindObjectOfType<reviveTriggerPoint>(), &second);
   second.OnTriggerEnter(FrontCollider());
   EXPECT_EQ(Rm().revivePosition.get(), &Find("Checkpoint2Marker").transform());
 }
@@ -109,7 +109,7 @@ TEST_F(ReviveTest, ReviveWithoutACheckpointLeavesTheFailureAsItIs) {
   Frames(1);
   EXPECT_TRUE(Find("LevelFailPanel").activeSelf());
   EXPECT_FALSE(Find("ControlsPanel").activeSelf());
-  EXPECT_TRUE(obstacles::oneTime);
+  EXPECT_TRUE(GameSession::Of(engine()).oneTime);
   EXPECT_TRUE(ui().ifDoneForTests());
   EXPECT_FALSE(Car().GetComponent<VehicleController>()->controlEnabled);
   EXPECT_FALSE(Car().GetComponent<Rigidbody>()->isKinematic());
@@ -132,17 +132,17 @@ TEST_F(ReviveTest, ThePlayerIsPutBackAtTheMarkerFacingItsWayAndFrozenForATenthOf
   EXPECT_TRUE(Car().GetComponent<VehicleController>()->controlEnabled);
   EXPECT_TRUE(Find("ControlsPanel").activeSelf());
   EXPECT_FALSE(Find("LevelFailPanel").activeSelf());
-  EXPECT_FALSE(obstacles::oneTime);
+  EXPECT_FALSE(GameSession::Of(engine()).oneTime);
   EXPECT_FALSE(ui().ifDoneForTests());
   EXPECT_EQ(ui().CurrentScreenName, "fail");
 
   Rigidbody& body = *Car().GetComponent<Rigidbody>();
   EXPECT_TRUE(body.isKinematic());
   // The freeze waits in game time: a pause holds it.
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   Seconds(1.0);
   EXPECT_TRUE(body.isKinematic());
-  Time::SetTimeScale(1);
+  engine().SetTimeScale(1);
   Frames(5);
   EXPECT_TRUE(body.isKinematic());
   EXPECT_NEAR((Car().transform().position() - marker.position()).Magnitude(), 0.0f, 1e-4f);
@@ -156,23 +156,23 @@ TEST_F(ReviveTest, StarsAfterAReviveCountFromTheSceneLoad) {
   FailRun();
   ui().Revive();
   // 5 s after the revive and 27 s after the scene loaded: the clock is read at 31 s.
-  while (Time::timeSinceLevelLoad() + 1e-9 < 27.0) Frames(1);
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  while (engine().timeSinceLevelLoad() + 1e-9 < 27.0) Frames(1);
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(5.0);
   EXPECT_TRUE(Find("LevelCompletePanel").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(2), 0), 2);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(2), 0), 2);
 }
 
 // The car can coast over the finish after the hazard took its control away. That completion
 // sequence belongs to the failed run: after a revive it neither completes the revived run nor
 // takes its camera.
 TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
-  ProgressStore::WriteInt(keys::kCoins, 0);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 0);
   StartPastACheckpoint();
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   gm().LevelFail();  // reported 1 s after the contact: the panel follows 2 s later
   Seconds(1.5);
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(0.5);
   ASSERT_TRUE(Find("LevelFailPanel").activeSelf());
   ui().Revive();
@@ -182,25 +182,25 @@ TEST_F(ReviveTest, ACompletionFromBeforeTheReviveDoesNotEndTheRevivedRun) {
   EXPECT_FALSE(Find("EndCamera").activeSelf());
   EXPECT_EQ(Car().GetComponent<Rigidbody>()->drag, 0.0f);  // the test car's own
   EXPECT_FALSE(ui().isclaimReward);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 0);
   EXPECT_TRUE(Events("Complete").empty());
   // The revived run still completes at its own finish.
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(5.0);
   EXPECT_TRUE(Find("LevelCompletePanel").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 1000);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 1000);
 }
 
 TEST_F(ReviveTest, TheRevivedRunsCoinCounterCountsFromZero) {
   StartPastACheckpoint();
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   gm().LevelFail();
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(5.0);
   ASSERT_TRUE(ui().isclaimReward);  // the failed run's completion reached its counter
   ui().Revive();
   EXPECT_FALSE(ui().isclaimReward);
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(4.5);
   ASSERT_TRUE(Find("LevelCompletePanel").activeSelf());
   const int shown = std::stoi(ui().rewtxt->text);
@@ -210,9 +210,9 @@ TEST_F(ReviveTest, TheRevivedRunsCoinCounterCountsFromZero) {
 
 TEST_F(ReviveTest, AReviveAfterTheEndCameraTookOverDrivesWithTheChaseCameraAgain) {
   StartPastACheckpoint();
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   gm().LevelFail();
-  FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
+  engine().FindObjectOfType<FinishLine>()->OnTriggerEnter(FrontCollider());
   Seconds(1.5);
   ASSERT_TRUE(Find("EndCamera").activeSelf());
   ASSERT_FALSE(Find("ChaseCamera").activeSelf());

@@ -14,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/tween/panel_tween.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/sound_manager.h"
 
@@ -26,23 +27,16 @@ class SceneFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetEcho(false);
-    MainMenuController::isMainMenu = true;
-    MainMenuController::anim = true;
-    // The splash overlay was closed earlier in this run, so the menu starts at once.
-    closeSplash::firstTime = true;
-    obstacles::oneTime = false;
     engine_ = std::make_unique<Engine>();
     RegisterGameScenes(*engine_);
+    // The splash overlay was closed earlier in this session, so the menu starts at once.
+    GameSession::Of(engine()).firstTime = true;
   }
-  void TearDown() override {
-    engine_.reset();
-    closeSplash::firstTime = false;
-    MainMenuController::isMainMenu = true;
-    MainMenuController::anim = true;
-  }
+  void TearDown() override { engine_.reset(); }
+  Engine& engine() { return *engine_; }
   void StartLevel(int levelNumber) {
-    ProgressStore::WriteInt(keys::kLevelNo, levelNumber);
-    ProgressStore::WriteInt(keys::kUnlockLevels, 17);
+    ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNumber);
+    ProgressStore(engine()).WriteInt(keys::kUnlockLevels, 17);
     engine_->LoadSceneNow(kGameplayScene);
     Seconds(0.5);
   }
@@ -61,9 +55,9 @@ class SceneFlowTest : public ::testing::Test {
   }
   // Game time moves in the scene now loaded.
   bool GameTimeRuns() {
-    const double before = Time::timeSinceLevelLoad();
+    const double before = engine().timeSinceLevelLoad();
     Seconds(0.5);
-    return Time::timeSinceLevelLoad() > before + 0.4;
+    return engine().timeSinceLevelLoad() > before + 0.4;
   }
 
   std::unique_ptr<Engine> engine_;
@@ -73,15 +67,15 @@ TEST_F(SceneFlowTest, MenuFromThePausedLevelOpensTheMainMenuRunning) {
   StartLevel(3);
   Hud().PauseButton();
   Seconds(1.0);
-  ASSERT_EQ(Time::timeScale(), 0.0);
-  MainMenuController::anim = false;
-  MainMenuController::isMainMenu = false;
+  ASSERT_EQ(engine().timeScale, 0.0);
+  GameSession::Of(engine()).anim = false;
+  GameSession::Of(engine()).isMainMenu = false;
   Hud().MainMenu();
   Seconds(0.1);
   EXPECT_EQ(engine_->activeSceneName(), kMenuSceneName);
-  EXPECT_TRUE(MainMenuController::anim);
-  EXPECT_TRUE(MainMenuController::isMainMenu);
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_TRUE(GameSession::Of(engine()).anim);
+  EXPECT_TRUE(GameSession::Of(engine()).isMainMenu);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_TRUE(GameTimeRuns());
   Seconds(3.0);
   EXPECT_TRUE(Menu().mainMenu->activeSelf());
@@ -90,18 +84,18 @@ TEST_F(SceneFlowTest, MenuFromThePausedLevelOpensTheMainMenuRunning) {
 
 TEST_F(SceneFlowTest, RestartFromTheSettingsPanelReplaysTheLevelRunningAndKeepsTheFlags) {
   StartLevel(5);
-  MainMenuController::anim = false;
+  GameSession::Of(engine()).anim = false;
   Hud().OpenSettingPanel();
-  ASSERT_EQ(Time::timeScale(), 0.0);
+  ASSERT_EQ(engine().timeScale, 0.0);
   Hud().Restart();
   Seconds(0.1);
   EXPECT_EQ(engine_->activeSceneIndex(), kGameplayScene);
   EXPECT_EQ(engine_->FindObjectOfType<GameManager>()->levelNo, 4);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 5);
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 5);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_TRUE(GameTimeRuns());
-  EXPECT_FALSE(MainMenuController::anim);
-  EXPECT_TRUE(MainMenuController::isMainMenu);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
+  EXPECT_TRUE(GameSession::Of(engine()).isMainMenu);
 }
 
 TEST_F(SceneFlowTest, NextAfterTheLastLevelOpensLevelSelectionAndKeepsTheLevel) {
@@ -109,9 +103,9 @@ TEST_F(SceneFlowTest, NextAfterTheLastLevelOpensLevelSelectionAndKeepsTheLevel) 
   Hud().Next();
   Seconds(0.6);
   EXPECT_EQ(engine_->activeSceneName(), kMenuSceneName);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 18);
-  EXPECT_FALSE(MainMenuController::anim);
-  EXPECT_FALSE(MainMenuController::isMainMenu);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 18);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
+  EXPECT_FALSE(GameSession::Of(engine()).isMainMenu);
   Seconds(3.0);
   EXPECT_TRUE(Menu().levelSelect->activeSelf());
   EXPECT_FALSE(Menu().mainMenu->activeSelf());
@@ -122,30 +116,30 @@ TEST_F(SceneFlowTest, NextBeforeTheLastLevelLoadsTheFollowingOne) {
   Hud().Next();
   Seconds(0.6);
   EXPECT_EQ(engine_->activeSceneIndex(), kGameplayScene);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 7);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 7);
   EXPECT_EQ(engine_->FindObjectOfType<GameManager>()->levelNo, 6);
 }
 
 TEST_F(SceneFlowTest, MusicTurnedOffInTheMenuPlaysAgainInTheNextLevel) {
   engine_->LoadSceneNow(kMenuScene);
   Seconds(1.0);
-  SoundManager* menuSound = SoundManager::Find();
+  SoundManager* menuSound = SoundManager::Find(engine());
   ASSERT_NE(menuSound, nullptr);
   menuSound->CheckSoundsbfx(1);
   menuSound->checkSoundsSfx(1);
   ASSERT_FALSE(menuSound->bfxSound->activeSelf());
   StartLevel(2);
-  SoundManager* levelSound = SoundManager::Find();
+  SoundManager* levelSound = SoundManager::Find(engine());
   ASSERT_NE(levelSound, nullptr);
   EXPECT_TRUE(levelSound->bfxSound->activeSelf());
   EXPECT_FALSE(levelSound->effectsMuted());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, 0), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, 0), 1);
 }
 
 // The hint is shown while the HUD wakes, before its pieces' tweens have taken their own start:
 // the first toggle must still open them.
 TEST_F(SceneFlowTest, TheFirstLevelsDragHintPulsesFromTheStart) {
-  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  ProgressStore(engine()).WriteInt(keys::kLevelNo, 1);
   engine_->LoadSceneNow(kGameplayScene);
   GameObject* hint = Hud()._go_DraggHint.get();
   ASSERT_NE(hint, nullptr);

@@ -22,10 +22,10 @@ TEST_F(PauseTest, PauseStopsTimeAfterPointFourSecondsWithTheClick) {
   Frames(9);
   EXPECT_TRUE(Find("PauseMenuButton").GetComponent<PanelTween>()->isOpen());
   Frames(5);
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_EQ(Clicks(), clicks);
   Frames(1);
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(engine().timeScale, 0.0);
   EXPECT_EQ(Clicks(), clicks + 1);
   EXPECT_EQ(Events("Pause").size(), 1u);
 }
@@ -34,10 +34,10 @@ TEST_F(PauseTest, ResumeMovesTheGameAtOnceAndBringsTheHudBackLater) {
   StartLevel(3);
   ui().PauseButton();
   Seconds(1.0);
-  ASSERT_EQ(Time::timeScale(), 0.0);
+  ASSERT_EQ(engine().timeScale, 0.0);
   const int clicks = Clicks();
   ui().Resume();
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_FALSE(Find("PauseResumeButton").GetComponent<PanelTween>()->isOpen());
   Frames(47);
   EXPECT_FALSE(Find("ControlsPanel").activeSelf());
@@ -50,9 +50,8 @@ TEST_F(PauseTest, ResumeMovesTheGameAtOnceAndBringsTheHudBackLater) {
   EXPECT_EQ(Events("Resume").size(), 1u);
 }
 
-PanelTween& TweenOf(GameplayTest& t, const char* name) {
-  (void)t;
-  GameObject* o = Engine::Current().FindByName(name);
+PanelTween& TweenOf(Engine& engine, const char* name) {
+  GameObject* o = engine.FindByName(name);
   SP_ASSERT(o != nullptr, "no such button");
   return *o->GetComponent<PanelTween>();
 }
@@ -70,13 +69,13 @@ TEST_F(PauseTest, ResumeTappedTwiceLeavesTheNextPauseWithAllItsButtons) {
   ui().PauseButton();
   Seconds(1.0);
   for (const char* name : {"PauseResumeButton", "PauseRestartButton", "PauseMenuButton"}) {
-    EXPECT_TRUE(TweenOf(*this, name).isOpen()) << name;
+    EXPECT_TRUE(TweenOf(engine(), name).isOpen()) << name;
     EXPECT_TRUE(Find(name).activeSelf()) << name;
   }
   // And the game can still be resumed from there.
   ui().Resume();
   Seconds(1.0);
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_EQ(Events("Resume").size(), 2u);
 }
 
@@ -87,9 +86,9 @@ TEST_F(PauseTest, AResumeDuringThePauseSequenceInterleavesWithIt) {
   ui().PauseButton();
   Frames(12);
   ui().Resume();
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
   Seconds(1.0);
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(engine().timeScale, 0.0);
   EXPECT_FALSE(Find("PausePanel").activeSelf());
   EXPECT_TRUE(Find("ControlsPanel").activeSelf());
   EXPECT_EQ(Events("Pause").size(), 1u);
@@ -97,20 +96,20 @@ TEST_F(PauseTest, AResumeDuringThePauseSequenceInterleavesWithIt) {
   ui().PauseButton();
   Seconds(1.0);
   for (const char* name : {"PauseResumeButton", "PauseRestartButton", "PauseMenuButton"})
-    EXPECT_TRUE(TweenOf(*this, name).isOpen()) << name;
+    EXPECT_TRUE(TweenOf(engine(), name).isOpen()) << name;
 }
 
 TEST_F(PauseTest, RestartFromThePausePanelReachesARunningScene) {
   StartLevel(3);
   ui().PauseButton();
   Seconds(1.0);
-  ASSERT_EQ(Time::timeScale(), 0.0);
+  ASSERT_EQ(engine().timeScale, 0.0);
   ui().Restart();
   Frames(1);
-  EXPECT_EQ(Time::timeScale(), 1.0);
-  const double before = Time::timeSinceLevelLoad();
+  EXPECT_EQ(engine().timeScale, 1.0);
+  const double before = engine().timeSinceLevelLoad();
   Seconds(1.0);
-  EXPECT_GT(Time::timeSinceLevelLoad(), before + 0.9);
+  EXPECT_GT(engine().timeSinceLevelLoad(), before + 0.9);
 }
 
 TEST_F(PauseTest, MenuFromThePausePanelLeavesTheScene) {
@@ -129,12 +128,12 @@ TEST_F(PauseTest, SettingsPanelFreezesAndClosesAtOnce) {
   ui().OpenSettingPanel();
   EXPECT_TRUE(Find("SettingsPanel").activeSelf());
   EXPECT_FALSE(Find("ControlsPanel").activeSelf());
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(engine().timeScale, 0.0);
   EXPECT_FALSE(ui().isTimer);
   ui().CloseSettingPanel();
   EXPECT_FALSE(Find("SettingsPanel").activeSelf());
   EXPECT_TRUE(Find("ControlsPanel").activeSelf());
-  EXPECT_EQ(Time::timeScale(), 1.0);
+  EXPECT_EQ(engine().timeScale, 1.0);
   EXPECT_TRUE(ui().isTimer);
   EXPECT_EQ(Clicks(), clicks + 2);
 }
@@ -144,18 +143,18 @@ TEST_F(PauseTest, MusicToggleClicksFirstThenSwitchesTheMusic) {
   int clicksAtSwitch = -1;
   const int clicks = Clicks();
   ui().bgSound->onValueChanged.push_back([&](bool) { ui().bGToggle(); });
-  AudioSource::onPlay = [&](const AudioSource& s) {
+  engine().onAudioPlay = [&](const AudioSource& s) {
     if (s.clip == "click") clicksAtSwitch = Find("Music").activeSelf() ? 1 : 0;
   };
   ui().bgSound->Set(false);
-  AudioSource::onPlay = nullptr;
+  engine().onAudioPlay = nullptr;
   EXPECT_EQ(clicksAtSwitch, 1);  // the music was still on when the click sounded
   EXPECT_EQ(Clicks(), clicks + 1);
   EXPECT_FALSE(Find("Music").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, -1), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, -1), 1);
   ui().bgSound->Set(true);
   EXPECT_TRUE(Find("Music").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, -1), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, -1), 0);
 }
 
 TEST_F(PauseTest, EffectsToggleOffMutesTheCuesAfterItsOwnClick) {
@@ -164,12 +163,12 @@ TEST_F(PauseTest, EffectsToggleOffMutesTheCuesAfterItsOwnClick) {
   ui().sfxSound->isOn = false;
   ui().sfxToggle();
   EXPECT_EQ(Clicks(), clicks + 1);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kSfx, -1), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kSfx, -1), 1);
   ui().OpenSettingPanel();
   EXPECT_EQ(Clicks(), clicks + 1);
   ui().sfxSound->isOn = true;
   ui().sfxToggle();
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kSfx, -1), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kSfx, -1), 0);
   ui().CloseSettingPanel();
   EXPECT_EQ(Clicks(), clicks + 2);
 }

@@ -10,12 +10,10 @@ using ResultFlowTest = GameplayTest;
 
 // Finishes at `finishSeconds` after the scene loaded (a frame boundary) and lets the result
 // sequence run out.
-void FinishAt(GameplayTest& t, GameManager& gm, double finishSeconds) {
-  while (Time::timeSinceLevelLoad() + 1e-9 < finishSeconds)
-    Engine::Current().RunFrameSeconds(kFrame);
+void FinishAt(Engine& engine, GameManager& gm, double finishSeconds) {
+  while (engine.timeSinceLevelLoad() + 1e-9 < finishSeconds) engine.RunFrameSeconds(kFrame);
   gm.LevelComplete();
-  for (int i = 0; i < 6 * 60; ++i) Engine::Current().RunFrameSeconds(kFrame);
-  (void)t;
+  for (int i = 0; i < 6 * 60; ++i) engine.RunFrameSeconds(kFrame);
 }
 
 struct StarCase {
@@ -26,10 +24,10 @@ struct StarCase {
 TEST_F(ResultFlowTest, StarsFollowTheRunClockFourSecondsAfterTheFinish) {
   const StarCase cases[] = {{25.9, 3}, {26.0, 3}, {26.1, 2}, {27.0, 2}, {46.0, 2}, {46.1, 1}};
   for (const StarCase& c : cases) {
-    ProgressStore::WriteInt(keys::StarLevel(1), 0);
+    ProgressStore(engine()).WriteInt(keys::StarLevel(1), 0);
     StartLevel(1);
-    FinishAt(*this, gm(), c.finishSeconds);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(1), 0), c.stars) << c.finishSeconds;
+    FinishAt(engine(), gm(), c.finishSeconds);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(1), 0), c.stars) << c.finishSeconds;
     EXPECT_TRUE(Find("Star1").activeSelf());
     EXPECT_EQ(Find("Star2").activeSelf(), c.stars >= 2) << c.finishSeconds;
     EXPECT_EQ(Find("Star3").activeSelf(), c.stars >= 3) << c.finishSeconds;
@@ -37,20 +35,20 @@ TEST_F(ResultFlowTest, StarsFollowTheRunClockFourSecondsAfterTheFinish) {
 }
 
 TEST_F(ResultFlowTest, AWorseReplayReplacesTheStoredStars) {
-  ProgressStore::WriteInt(keys::StarLevel(1), 3);
+  ProgressStore(engine()).WriteInt(keys::StarLevel(1), 3);
   StartLevel(1);
-  FinishAt(*this, gm(), 47.0);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(1), 0), 1);
+  FinishAt(engine(), gm(), 47.0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(1), 0), 1);
 }
 
 TEST_F(ResultFlowTest, PausedTimeDoesNotCountTowardTheStars) {
   StartLevel(1);
   Seconds(20);
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   Seconds(30);  // real time only
-  Time::SetTimeScale(1);
-  FinishAt(*this, gm(), 26.0);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::StarLevel(1), 0), 3);
+  engine().SetTimeScale(1);
+  FinishAt(engine(), gm(), 26.0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(1), 0), 3);
 }
 
 TEST_F(ResultFlowTest, CompletionSwitchesCamerasAndShowsThePanelFourSecondsLater) {
@@ -75,19 +73,19 @@ struct UnlockCase {
 TEST_F(ResultFlowTest, UnlockRaisesByAtMostOne) {
   const UnlockCase cases[] = {{4, 5}, {9, 9}, {2, 3}};
   for (const UnlockCase& c : cases) {
-    ProgressStore::WriteInt(keys::kUnlockLevels, c.unlocked);
+    ProgressStore(engine()).WriteInt(keys::kUnlockLevels, c.unlocked);
     StartLevel(5);
-    FinishAt(*this, gm(), 1.0);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kUnlockLevels, 0), c.expected) << c.unlocked;
+    FinishAt(engine(), gm(), 1.0);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kUnlockLevels, 0), c.expected) << c.unlocked;
   }
 }
 
 TEST_F(ResultFlowTest, EveryCompletionPaysExactlyOneThousand) {
-  ProgressStore::WriteInt(keys::kCoins, 250);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 250);
   for (int replay = 1; replay <= 3; ++replay) {
     StartLevel(1);
-    FinishAt(*this, gm(), replay * 20.0);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 250 + 1000 * replay);
+    FinishAt(engine(), gm(), replay * 20.0);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 250 + 1000 * replay);
   }
 }
 
@@ -105,15 +103,15 @@ TEST_F(ResultFlowTest, CoinCounterCountsToOneThousandInOneSecond) {
 
 TEST_F(ResultFlowTest, DragHintIsRetiredByAnyCompletionButTheFirstLevel) {
   StartLevel(1);
-  FinishAt(*this, gm(), 1.0);
-  EXPECT_FALSE(ProgressStore::HasEntry(F_Constants::HINT_DRAGG));
+  FinishAt(engine(), gm(), 1.0);
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(F_Constants::HINT_DRAGG));
   StartLevel(2);
-  FinishAt(*this, gm(), 1.0);
-  EXPECT_EQ(ProgressStore::ReadInt(F_Constants::HINT_DRAGG, 0), 1);
+  FinishAt(engine(), gm(), 1.0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(F_Constants::HINT_DRAGG, 0), 1);
 }
 
 TEST_F(ResultFlowTest, HazardBeforeTheFinishWinsAndTheCompletionAwardsNothing) {
-  ProgressStore::WriteInt(keys::kCoins, 0);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 0);
   StartLevel(2);
   gm().LevelFail();
   Seconds(1.0);
@@ -123,8 +121,8 @@ TEST_F(ResultFlowTest, HazardBeforeTheFinishWinsAndTheCompletionAwardsNothing) {
   Seconds(4.0);
   EXPECT_FALSE(Find("LevelCompletePanel").activeSelf());
   EXPECT_TRUE(Find("EndCamera").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 0);
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::StarLevel(2)));
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 0);
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::StarLevel(2)));
   EXPECT_EQ(ui().CurrentScreenName, "complete");
 }
 
@@ -146,13 +144,13 @@ TEST_F(ResultFlowTest, FailureShowsThePanelAfterTwoSecondsAndReviveOnlyWithCheck
 
 TEST_F(ResultFlowTest, NextAdvancesTheLevelAfterHalfASecondOfRealTime) {
   StartLevel(4);
-  Time::SetTimeScale(0);
+  engine().SetTimeScale(0);
   ui().Next();
   EXPECT_TRUE(Find("Loading").activeSelf());
-  EXPECT_FALSE(MainMenuController::anim);
-  EXPECT_FALSE(MainMenuController::isMainMenu);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
+  EXPECT_FALSE(GameSession::Of(engine()).isMainMenu);
   Seconds(0.5);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 5);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 5);
   EXPECT_EQ(engine().activeSceneIndex(), 2);
   EXPECT_EQ(gm().levelNo, 4);
 }
@@ -163,35 +161,35 @@ TEST_F(ResultFlowTest, NextTappedTwiceAdvancesOneLevel) {
   Frames(2);
   ui().Next();
   Seconds(1.0);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 5);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 5);
 }
 
 TEST_F(ResultFlowTest, NextOnTheLastLevelOpensLevelSelectionAndKeepsTheLevel) {
   StartLevel(18);
-  FinishAt(*this, gm(), 1.0);
+  FinishAt(engine(), gm(), 1.0);
   ui().Next();
   Seconds(0.5);
   EXPECT_EQ(engine().activeSceneIndex(), 1);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 18);
-  EXPECT_FALSE(MainMenuController::isMainMenu);
-  EXPECT_FALSE(MainMenuController::anim);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 18);
+  EXPECT_FALSE(GameSession::Of(engine()).isMainMenu);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
 }
 
 TEST_F(ResultFlowTest, MainMenuAndRestartSetTheirFlagsAndReport) {
   StartLevel(3);
-  MainMenuController::anim = false;
-  MainMenuController::isMainMenu = false;
+  GameSession::Of(engine()).anim = false;
+  GameSession::Of(engine()).isMainMenu = false;
   ui().Restart();
-  EXPECT_FALSE(MainMenuController::anim);
-  EXPECT_FALSE(MainMenuController::isMainMenu);
+  EXPECT_FALSE(GameSession::Of(engine()).anim);
+  EXPECT_FALSE(GameSession::Of(engine()).isMainMenu);
   Frames(1);
   EXPECT_EQ(engine().activeSceneIndex(), 2);
   ASSERT_EQ(Events("Restart").size(), 1u);
   EXPECT_EQ(Events("Restart")[0].value.value_or(""), "Level2");
   const int clicks = Clicks();
   ui().MainMenu();
-  EXPECT_TRUE(MainMenuController::anim);
-  EXPECT_TRUE(MainMenuController::isMainMenu);
+  EXPECT_TRUE(GameSession::Of(engine()).anim);
+  EXPECT_TRUE(GameSession::Of(engine()).isMainMenu);
   EXPECT_TRUE(Find("Loading").activeSelf());
   EXPECT_EQ(Clicks(), clicks + 1);
   Frames(1);
@@ -204,24 +202,24 @@ TEST_F(ResultFlowTest, ReviveWithoutACheckpointDoesNothing) {
   StartLevel(1);
   gm().LevelFail();
   Seconds(2.0);
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   ui().Revive();
   EXPECT_TRUE(Find("LevelFailPanel").activeSelf());
   EXPECT_TRUE(ui().ifDoneForTests());
-  EXPECT_TRUE(obstacles::oneTime);
+  EXPECT_TRUE(GameSession::Of(engine()).oneTime);
 }
 
 TEST_F(ResultFlowTest, ReviveAtACheckpointClearsTheResultAndDrivesOn) {
   options.revive = true;
   StartLevel(1);
-  auto* rm = FindObjectOfType<reviveManager>();
+  auto* rm = engine().FindObjectOfType<reviveManager>();
   rm->car = gm().CurrentCar;
   rm->revivePosition = &Find("CheckpointMarker").transform();
   gm().LevelFail();
   Seconds(2.0);
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   ui().Revive();
-  EXPECT_FALSE(obstacles::oneTime);
+  EXPECT_FALSE(GameSession::Of(engine()).oneTime);
   EXPECT_FALSE(ui().ifDoneForTests());
   EXPECT_FALSE(Find("LevelFailPanel").activeSelf());
   EXPECT_TRUE(Find("ControlsPanel").activeSelf());
@@ -240,14 +238,10 @@ class ResultAdsTest : public GameplayTest {
     AdNetwork& net = AdNetwork::Of(engine());
     net.settings.interstitialCapSeconds = 0;
     net.settings.loadDelaySeconds = 0;
-    ProgressStore::WriteInt(keys::kSetConsent, 1);
+    ProgressStore(engine()).WriteInt(keys::kSetConsent, 1);
     GameObject& ads = engine().CreateObject("AdsManager");
     ads.AddComponent<AdsManager>();
     Frames(5);
-  }
-  void TearDown() override {
-    GameplayTest::TearDown();
-    AdsManager::Instance = nullptr;
   }
   int InterstitialShows(int placement) {
     int n = 0;

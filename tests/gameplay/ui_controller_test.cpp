@@ -14,7 +14,7 @@ using HudTest = GameplayTest;
 // it has when it runs, whatever test ran before.
 TEST_F(HudTest, SteeringModeIsKeptUnderTheSteerTypeKey) {
   StartLevel(1);
-  EXPECT_EQ(UIController::Pref_SteerType, "SteerType");
+  EXPECT_EQ(GameSession::Of(engine()).Pref_SteerType, "SteerType");
   EXPECT_EQ(engine().prefs().GetString("SteerType", ""), "Steerbuttons");
   ui().SelectSteerSteerType();
   EXPECT_EQ(engine().prefs().GetString("SteerType", ""), "Steerwheels");
@@ -22,7 +22,7 @@ TEST_F(HudTest, SteeringModeIsKeptUnderTheSteerTypeKey) {
 
 TEST_F(HudTest, FirstStartOfLevelOneOnANewInstallation) {
   StartLevel(1);
-  EXPECT_EQ(ProgressStore::ReadText(keys::kSteerType, ""), "Steerbuttons");
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kSteerType, ""), "Steerbuttons");
   EXPECT_TRUE(Find("LeftButton").activeSelf());
   EXPECT_TRUE(Find("RightButton").activeSelf());
   EXPECT_FALSE(Find("SteeringWheel").activeSelf());
@@ -30,14 +30,14 @@ TEST_F(HudTest, FirstStartOfLevelOneOnANewInstallation) {
   EXPECT_FALSE(Find("WheelSelected").activeSelf());
   EXPECT_TRUE(Find("DragHint").activeSelf());
   EXPECT_FALSE(Find("GearHint").activeSelf());
-  EXPECT_FALSE(ProgressStore::HasEntry(F_Constants::HINT_GEAR));
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(F_Constants::HINT_GEAR));
 }
 
 TEST_F(HudTest, GearHintShowsOnceOnLevelTwo) {
   StartLevel(2);
   EXPECT_TRUE(Find("GearHint").activeSelf());
   EXPECT_FALSE(Find("DragHint").activeSelf());
-  EXPECT_EQ(ProgressStore::ReadInt(F_Constants::HINT_GEAR, 0), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(F_Constants::HINT_GEAR, 0), 1);
   StartLevel(2);
   EXPECT_FALSE(Find("GearHint").activeSelf());
 }
@@ -46,7 +46,7 @@ TEST_F(HudTest, DragHintKeepsShowingOnLevelOneUntilRetired) {
   StartLevel(1);
   StartLevel(1);
   EXPECT_TRUE(Find("DragHint").activeSelf());
-  ProgressStore::WriteInt(F_Constants::HINT_DRAGG, 1);
+  ProgressStore(engine()).WriteInt(F_Constants::HINT_DRAGG, 1);
   StartLevel(1);
   EXPECT_FALSE(Find("DragHint").activeSelf());
 }
@@ -54,7 +54,7 @@ TEST_F(HudTest, DragHintKeepsShowingOnLevelOneUntilRetired) {
 TEST_F(HudTest, WheelChoiceIsHonouredAfterRestart) {
   StartLevel(3);
   ui().SelectSteerSteerType();
-  EXPECT_EQ(ProgressStore::ReadText(keys::kSteerType, ""), "Steerwheels");
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kSteerType, ""), "Steerwheels");
   ui().Restart();
   Frames(2);
   EXPECT_TRUE(Find("SteeringWheel").activeSelf());
@@ -67,7 +67,7 @@ TEST_F(HudTest, WheelChoiceIsHonouredAfterRestart) {
 }
 
 TEST_F(HudTest, UnknownSteeringTextKeepsTheSceneMode) {
-  ProgressStore::WriteText(keys::kSteerType, "Joystick?");
+  ProgressStore(engine()).WriteText(keys::kSteerType, "Joystick?");
   StartLevel(3);
   EXPECT_TRUE(Find("SteeringWheel").activeSelf());
   EXPECT_FALSE(Find("LeftButton").activeSelf());
@@ -111,8 +111,8 @@ TEST_F(HudTest, StoredControlModeIsSelectedAndClicksEvenWhenUnknown) {
   const ControlsCase cases[] = {
       {0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, VehicleTouchControls::SteeringWheel}};
   for (const ControlsCase& c : cases) {
-    ProgressStore::WriteInt(keys::kCarControls, c.stored);
-    ProgressStore::WriteInt(keys::kLevelNo, 3);
+    ProgressStore(engine()).WriteInt(keys::kCarControls, c.stored);
+    ProgressStore(engine()).WriteInt(keys::kLevelNo, 3);
     engine().LoadSceneNow(2);
     const int clicksBefore = Clicks();
     Frames(1);
@@ -123,10 +123,10 @@ TEST_F(HudTest, StoredControlModeIsSelectedAndClicksEvenWhenUnknown) {
 
 TEST_F(HudTest, ClockShowsApplicationTimeAndWrapsTheHours) {
   StartLevel(3);
-  engine().RunFrameSeconds(3725.0 - Time::time());
+  engine().RunFrameSeconds(3725.0 - engine().time());
   engine().RunFrameSeconds(0.7);
   EXPECT_EQ(ui().timertext->text, "01:02:05");
-  engine().RunFrameSeconds(25 * 3600.0 - Time::time());
+  engine().RunFrameSeconds(25 * 3600.0 - engine().time());
   EXPECT_EQ(ui().timertext->text, "01:00:00");
   EXPECT_EQ(ui().hours, 1);
 }
@@ -141,9 +141,9 @@ TEST_F(HudTest, ClockStopsWhileTheTimerIsOff) {
 }
 
 TEST_F(HudTest, SceneStartClearsTheHazardFlag) {
-  obstacles::oneTime = true;
+  GameSession::Of(engine()).oneTime = true;
   StartLevel(3);
-  EXPECT_FALSE(obstacles::oneTime);
+  EXPECT_FALSE(GameSession::Of(engine()).oneTime);
 }
 
 }  // namespace

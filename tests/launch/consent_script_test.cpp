@@ -46,11 +46,12 @@ class ConsentTest : public ::testing::Test {
     for (const LogLine& l : Log::Lines()) out.push_back(l.text);
     return out;
   }
-  static std::optional<int> Key(std::string_view key) {
-    if (!ProgressStore::HasEntry(key)) return std::nullopt;
-    return ProgressStore::ReadInt(key, 0);
+  std::optional<int> Key(std::string_view key) {
+    if (!ProgressStore(engine()).HasEntry(key)) return std::nullopt;
+    return ProgressStore(engine()).ReadInt(key, 0);
   }
 
+  Engine& engine() { return *engine_; }
   std::unique_ptr<Engine> engine_;
 };
 
@@ -116,7 +117,7 @@ TEST_F(ConsentTest, StartStopsTimeWhileTheQuestionIsDueAndShowsTheDialog) {
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.what);
     Start(c.stored, c.dialogAuthoredActive);
-    EXPECT_EQ(Time::timeScale(), c.timeScale);
+    EXPECT_EQ(engine().timeScale, c.timeScale);
     EXPECT_EQ(engine_->FindByName("dialog")->activeSelf(), c.dialogShown);
     EXPECT_EQ(Lines(), c.lines);
     EXPECT_EQ(Key(keys::kComingFromOtherScene), c.comingAfter);
@@ -153,7 +154,7 @@ TEST_F(ConsentTest, EachButtonStoresItsAnswerAndRestartsTime) {
     ASSERT_TRUE(script.showConsent());
     Log::Clear();
     c.press(script);
-    EXPECT_EQ(Time::timeScale(), c.timeScale);
+    EXPECT_EQ(engine().timeScale, c.timeScale);
     EXPECT_EQ(engine_->FindByName("dialog")->activeSelf(), c.dialogShown);
     EXPECT_EQ(Key(keys::kShowConsent), c.showConsent);
     EXPECT_EQ(Key(keys::kSetConsent), c.setConsent);
@@ -170,7 +171,7 @@ TEST_F(ConsentTest, QueriesReadTheStore) {
   script.Yes();
   EXPECT_FALSE(script.showConsent());
   EXPECT_TRUE(script.getuserconsent());
-  ProgressStore::WriteInt(keys::kSetConsent, 3);
+  ProgressStore(engine()).WriteInt(keys::kSetConsent, 3);
   EXPECT_TRUE(script.getuserconsent()) << "anything but 0";
 
   script.ShowConsentDialog();
@@ -179,7 +180,7 @@ TEST_F(ConsentTest, QueriesReadTheStore) {
 
 TEST_F(ConsentTest, QuitClearsAStoredComingFromOtherScene) {
   Start({{"showConsent", 1}});
-  ProgressStore::WriteInt(keys::kComingFromOtherScene, 1);
+  ProgressStore(engine()).WriteInt(keys::kComingFromOtherScene, 1);
   engine_->Quit();
   EXPECT_EQ(Key(keys::kComingFromOtherScene), 0);
 

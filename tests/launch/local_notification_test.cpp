@@ -5,6 +5,7 @@
 #include "launch/launch_fixture.h"
 #include "launch/mobilenotify.h"
 #include "platform/notify/notification_service.h"
+#include "state/game_session.h"
 
 namespace sp::testing {
 namespace {
@@ -98,12 +99,12 @@ TEST_F(ReminderTest, DailyReminderArrivesEachDayWhileTheGameRuns) {
 
 TEST_F(ReminderTest, LaterCopyRemovesItselfAndTheFirstKeepsScheduling) {
   engine.LoadSceneNow(0);
-  LOcalNotification* first = LOcalNotification::instanceNotification.get();
+  LOcalNotification* first = GameSession::Of(engine).instanceNotification.get();
   ASSERT_NE(first, nullptr);
   engine.LoadScene(1);
   Run(kFrame);
   ASSERT_EQ(engine.activeSceneIndex(), 1);
-  EXPECT_EQ(LOcalNotification::instanceNotification.get(), first) << "it survived the load";
+  EXPECT_EQ(GameSession::Of(engine).instanceNotification.get(), first) << "it survived the load";
   EXPECT_EQ(engine.FindObjectsOfType<LOcalNotification>(true).size(), 1u);
 
   PauseAndResumeAt(kTenOClock, kTenOClock);

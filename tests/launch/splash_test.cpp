@@ -74,12 +74,12 @@ TEST_F(SplashTest, GateHoldsUntilTheQuestionIsAnsweredThenLoadsTheMenu) {
     if (c.dialog) {
       Run(10 - Now());
       EXPECT_FALSE(OnMenu());
-      EXPECT_EQ(Time::timeScale(), 0.0);
+      EXPECT_EQ(engine().timeScale, 0.0);
       EXPECT_FALSE(AdNetwork::Of(engine()).initialiseRequested()) << "waits for the answer";
       Tap(ButtonFor(c.answer));
       answeredAt = Now();
       EXPECT_FALSE(Active("dialog"));
-      EXPECT_EQ(Time::timeScale(), 1.0);
+      EXPECT_EQ(engine().timeScale, 1.0);
       Run(1.9);
       EXPECT_FALSE(OnMenu()) << "not earlier than 2 s after the answer";
     }
@@ -105,7 +105,7 @@ TEST_F(SplashTest, PrivacyPageAloneMarksTheQuestionDoneForTheNextLaunch) {
   EXPECT_EQ(engine().openedLinks[0].rfind("https://", 0), 0u);
   Run(10);
   EXPECT_TRUE(Active("dialog")) << "the page is no answer: the question stays up";
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(engine().timeScale, 0.0);
   EXPECT_FALSE(OnMenu());
   engine().Quit();
 
@@ -126,7 +126,7 @@ TEST_F(SplashTest, AskMeLaterAsksAgainAtTheNextLaunchAndAnAnswerDoesNot) {
   Launch(Stored());
   Run(1.6);
   ASSERT_TRUE(Active("dialog")) << "asked again";
-  EXPECT_EQ(Time::timeScale(), 0.0);
+  EXPECT_EQ(engine().timeScale, 0.0);
   Tap("Yes");
   RunUntilMenu();
   ASSERT_TRUE(OnMenu());
@@ -191,14 +191,14 @@ TEST_F(SplashTest, RetryOnlineFadesThroughAndTheFirstSequenceToFinishLoadsTheMen
 TEST_F(SplashTest, ServicesOutliveTheSplashAndTheOneOffReminderStillArrives) {
   menuAddsServices = true;
   Launch({{"showConsent", 1}});
-  AdsManager* ads = AdsManager::Get();
-  LOcalNotification* reminders = LOcalNotification::instanceNotification.get();
+  AdsManager* ads = AdsManager::Get(engine());
+  LOcalNotification* reminders = GameSession::Of(engine()).instanceNotification.get();
   ASSERT_NE(ads, nullptr);
   ASSERT_NE(reminders, nullptr);
   RunUntilMenu();
   ASSERT_TRUE(OnMenu());
-  EXPECT_EQ(AdsManager::Get(), ads);
-  EXPECT_EQ(LOcalNotification::instanceNotification.get(), reminders);
+  EXPECT_EQ(AdsManager::Get(engine()), ads);
+  EXPECT_EQ(GameSession::Of(engine()).instanceNotification.get(), reminders);
   EXPECT_EQ(engine().FindObjectsOfType<AdsManager>(true).size(), 1u);
   EXPECT_EQ(engine().FindObjectsOfType<LOcalNotification>(true).size(), 1u);
   EXPECT_EQ(engine().FindObjectOfType<mobilenotify>(), nullptr) << "gone with the splash";
@@ -211,7 +211,7 @@ TEST_F(SplashTest, ServicesOutliveTheSplashAndTheOneOffReminderStillArrives) {
   engine().SetApplicationPaused(true);
   ASSERT_EQ(notes.pending().size(), 1u);
   const LocalNotification& daily = notes.pending()[0].notification;
-  EXPECT_EQ(daily.title, LOcalNotification::instanceNotification->title);
+  EXPECT_EQ(daily.title, GameSession::Of(engine()).instanceNotification->title);
   EXPECT_NE(daily.title, "notification title") << "the scene sets its own texts";
   EXPECT_EQ(daily.repeatInterval, std::chrono::hours(24));
 }

@@ -11,7 +11,7 @@ class SplashOverlayTest : public MenuSceneTest {
  protected:
   void SetUp() override {
     MenuSceneTest::SetUp();
-    closeSplash::firstTime = false;  // the first menu entry of the run
+    GameSession::Of(engine()).firstTime = false;  // the first menu entry of the run
   }
 };
 
@@ -24,13 +24,14 @@ TEST_F(SplashOverlayTest, FirstEntryWaitsForTheTapAndLaterEntriesSkipIt) {
   EXPECT_FALSE(Shown(mc().mainMenu));
   Seconds(2);
   EXPECT_TRUE(Shown("#SplashOverlay")) << "the overlay stays until it is tapped away";
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kCarControls)) << "the controller has not started";
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kCarControls))
+      << "the controller has not started";
 
   ASSERT_TRUE(Tap("#TapToStart"));
-  EXPECT_TRUE(closeSplash::firstTime);
+  EXPECT_TRUE(GameSession::Of(engine()).firstTime);
   EXPECT_FALSE(Shown("#SplashOverlay"));
   Frames(1);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarControls, 0), 2) << "the controller started";
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarControls, 0), 2) << "the controller started";
   EXPECT_TRUE(Shown(mc().mainMenu));
   EXPECT_TRUE(MenuButtonsOpen());
 
@@ -41,8 +42,8 @@ TEST_F(SplashOverlayTest, FirstEntryWaitsForTheTapAndLaterEntriesSkipIt) {
 }
 
 TEST_F(SplashOverlayTest, LaterEntryOnLevelSelectionKeepsTheMainMenuHidden) {
-  closeSplash::firstTime = true;
-  MainMenuController::isMainMenu = false;
+  GameSession::Of(engine()).firstTime = true;
+  GameSession::Of(engine()).isMainMenu = false;
   OpenMenu();
   EXPECT_FALSE(Shown("#SplashOverlay"));
   EXPECT_TRUE(Shown(mc().levelSelect));

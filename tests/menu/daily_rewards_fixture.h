@@ -25,6 +25,7 @@
 #include "platform/engine/prefs.h"
 #include "platform/engine/ui.h"
 #include "platform/tween/panel_tween.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 
 namespace sp::daily_testing {
@@ -97,7 +98,7 @@ class DailyRewardsTest : public ::testing::Test {
   Engine& engine() { return *engine_; }
   MemoryPrefsBackend& backend() { return *backend_; }
   DailyRewards& timer() {
-    DailyRewards* t = DailyRewards::instance.get();
+    DailyRewards* t = GameSession::Of(engine()).dailyRewards.get();
     SP_ASSERT(t != nullptr, "no calendar");
     return *t;
   }

@@ -13,7 +13,7 @@ namespace {
 class CoinsTest : public MenuSceneTest {
  protected:
   void ExpectCoins(int coins) {
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), coins);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), coins);
     EXPECT_EQ(mc().TotalCoins, coins);
     EXPECT_FALSE(mc().coinText.empty()) << "no coin display to read";
     for (const Ref<Text>& t : mc().coinText) EXPECT_EQ(t->text, std::to_string(coins));
@@ -30,7 +30,7 @@ struct RewardCase {
 class VideoReward : public CoinsTest, public ::testing::WithParamInterface<RewardCase> {};
 
 TEST_P(VideoReward, EachCompletionAddsAThousandCoins) {
-  if (GetParam().before) ProgressStore::WriteInt(keys::kCoins, *GetParam().before);
+  if (GetParam().before) ProgressStore(engine()).WriteInt(keys::kCoins, *GetParam().before);
   OpenMenu();
   for (int i = 0; i < GetParam().grants; ++i) mc().RwardedComplete();
   ExpectCoins(GetParam().after);
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Menu, VideoReward,
 TEST_F(CoinsTest, DisplaysFollowTheStoreOnEveryRefresh) {
   OpenMenu();
   ExpectCoins(0);
-  ProgressStore::WriteInt(keys::kCoins, 750);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 750);
   mc().UpdateCoins();
   ExpectCoins(750);
   EXPECT_EQ(Find("#CoinText").GetComponent<Text>()->text, "750");
@@ -54,12 +54,12 @@ TEST_F(CoinsTest, DisplaysFollowTheStoreOnEveryRefresh) {
 
 TEST_F(CoinsTest, WatchingAVideoOpensTheRewardPanelAndItsCompletionGrantsNothing) {
   AdNetwork& net = StartAdService();
-  ProgressStore::WriteInt(keys::kCoins, 300);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 300);
   OpenMenu();
   MainMenuController& c = mc();
 
   c.ShowRewardedAd();
-  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), &c);
+  EXPECT_EQ(GameSession::Of(engine()).RewardedcallbackObj.get(), &c);
   ASSERT_TRUE(net.onScreen());
   EXPECT_EQ(net.onScreen()->kind, AdKind::RewardedVideo);
   EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "WatchVideo"), 1);

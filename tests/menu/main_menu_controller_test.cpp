@@ -50,9 +50,9 @@ TEST_F(MenuStartTest, EmptyStoreOpensOnTheMainMenuWithCarZeroAndLevelOne) {
 }
 
 TEST_F(MenuStartTest, StartRestoresTheChosenCarTheCoinsAndTheUnlockedLevels) {
-  ProgressStore::WriteInt(keys::kCarNo, 4);
-  ProgressStore::WriteInt(keys::kCoins, 7300);
-  ProgressStore::WriteInt(keys::kUnlockLevels, 5);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, 4);
+  ProgressStore(engine()).WriteInt(keys::kCoins, 7300);
+  ProgressStore(engine()).WriteInt(keys::kUnlockLevels, 5);
   OpenMenu();
   MainMenuController& c = mc();
 
@@ -70,7 +70,7 @@ class StoredCarOutsideTheShowroom : public MenuSceneTest,
                                     public ::testing::WithParamInterface<int> {};
 
 TEST_P(StoredCarOutsideTheShowroom, ShowsCarZeroWithOneErrorLine) {
-  ProgressStore::WriteInt(keys::kCarNo, GetParam());
+  ProgressStore(engine()).WriteInt(keys::kCarNo, GetParam());
   OpenMenu();
   MainMenuController& c = mc();
   EXPECT_EQ(c.currentCar, 0);
@@ -90,10 +90,10 @@ class SteeringModeAtStart : public MenuSceneTest,
                             public ::testing::WithParamInterface<std::optional<int>> {};
 
 TEST_P(SteeringModeAtStart, IsResetToTwoWithOneClick) {
-  if (GetParam()) ProgressStore::WriteInt(keys::kCarControls, *GetParam());
+  if (GetParam()) ProgressStore(engine()).WriteInt(keys::kCarControls, *GetParam());
   OpenMenu();
   MainMenuController& c = mc();
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarControls, -1), 2);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarControls, -1), 2);
   EXPECT_EQ(Clicks(), 1);
   ASSERT_EQ(c.carControlsButton.size(), 4u);
   for (int i = 0; i < 4; ++i) {
@@ -114,7 +114,7 @@ TEST_F(MenuStartTest, SteeringButtonsChooseTheirModeAndOnlyThatOneIsOpaque) {
   for (int mode : {3, 0, 1}) {
     const int before = Clicks();
     c.SelectCarControls(mode);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kCarControls, -1), mode);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarControls, -1), mode);
     EXPECT_EQ(Clicks(), before + 1);
     for (int i = 0; i < 4; ++i)
       EXPECT_FLOAT_EQ(c.carControlsButton[static_cast<std::size_t>(i)]
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Menu, PlayToShowroom, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithAds" : "WithoutAds"; });
 
 TEST_F(MenuStartTest, PlayPullsTheCameraToTheShowroomViewAtTwoUnitsPerSecond) {
-  ProgressStore::WriteInt(keys::kCarNo, 2);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, 2);
   OpenMenuAndSettle();
   MainMenuController& c = mc();
   Transform& rig = c.cameraMain->transform();
@@ -268,7 +268,7 @@ TEST_F(BackFromShowroomTest, FlyWithItsTargetOnTheFarMarkerEndsOnlyByWaitForAnim
 }
 
 TEST_F(BackFromShowroomTest, TogglesTheMenuButtonsWhateverAnimHolds) {
-  MainMenuController::anim = false;
+  GameSession::Of(engine()).anim = false;
   MainMenuController& c = InShowroom();
   EXPECT_TRUE(MenuButtonsOpen()) << "not toggled at the start, closed by the play control";
   c.backFromCarSelect();
@@ -278,8 +278,8 @@ TEST_F(BackFromShowroomTest, TogglesTheMenuButtonsWhateverAnimHolds) {
 // ---- opening on level selection ----
 
 TEST_F(MenuStartTest, OpeningOnLevelSelectionLeadsBackToTheShowroomAndTheMainMenu) {
-  MainMenuController::isMainMenu = false;
-  MainMenuController::anim = false;
+  GameSession::Of(engine()).isMainMenu = false;
+  GameSession::Of(engine()).anim = false;
   OpenMenu();
   MainMenuController& c = mc();
   EXPECT_TRUE(Shown(c.levelSelect));

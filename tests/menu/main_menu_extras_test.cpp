@@ -103,21 +103,21 @@ TEST_F(MainMenuExtrasTest, TheSettingsScreenTakesThePlaceOfTheMainMenu) {
 TEST_F(MainMenuExtrasTest, TheSoundSwitchesStoreTheirStateWithoutAClick) {
   OpenMenu();
   Tap("#SettingsButton");
-  SoundManager& sound = *SoundManager::Find();
+  SoundManager& sound = *SoundManager::Find(engine());
   const int clicks = Clicks();
 
   mc().bfxToggle->Set(false);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, -1), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, -1), 1);
   EXPECT_FALSE(Shown(sound.bfxSound)) << "music off";
   mc().bfxToggle->Set(true);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, -1), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, -1), 0);
   EXPECT_TRUE(Shown(sound.bfxSound));
 
   mc().SfxToggle->Set(false);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kSfx, -1), 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kSfx, -1), 1);
   EXPECT_TRUE(sound.effectsMuted());
   mc().SfxToggle->Set(true);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kSfx, -1), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kSfx, -1), 0);
   EXPECT_FALSE(sound.effectsMuted());
   EXPECT_EQ(Clicks(), clicks);
 }

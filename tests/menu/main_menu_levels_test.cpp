@@ -22,7 +22,7 @@ struct UnlockCase {
 class LockMarks : public MenuSceneTest, public ::testing::WithParamInterface<UnlockCase> {};
 
 TEST_P(LockMarks, OpenLevelsAreTappableAndTheRestShowTheirLock) {
-  if (GetParam().stored) ProgressStore::WriteInt(keys::kUnlockLevels, *GetParam().stored);
+  if (GetParam().stored) ProgressStore(engine()).WriteInt(keys::kUnlockLevels, *GetParam().stored);
   OpenMenu();
   MainMenuController& c = mc();
   for (std::size_t i = 0; i < c.levels.size(); ++i) {
@@ -49,7 +49,7 @@ class StarMarks : public MenuSceneTest, public ::testing::WithParamInterface<Sta
 
 TEST_P(StarMarks, ShowOneMarkPerStarOnTheirLevelOnly) {
   const StarCase& s = GetParam();
-  ProgressStore::WriteInt(keys::StarLevel(s.level), s.stored);
+  ProgressStore(engine()).WriteInt(keys::StarLevel(s.level), s.stored);
   OpenMenu();
   MainMenuController& c = mc();
   const std::vector<Ref<GameObject>>* marks[] = {&c.star1, &c.star2, &c.star3};
@@ -69,18 +69,18 @@ INSTANTIATE_TEST_SUITE_P(Menu, StarMarks,
                                            StarCase{18, 2, 2}, StarCase{19, 3, 0}));
 
 TEST_F(LevelSelectTest, TappingLevelThreeThenSevenLeavesSevenChosenAndBuildsIt) {
-  ProgressStore::WriteInt(keys::kUnlockLevels, 10);
-  MainMenuController::isMainMenu = false;
+  ProgressStore(engine()).WriteInt(keys::kUnlockLevels, 10);
+  GameSession::Of(engine()).isMainMenu = false;
   OpenMenu();
   MainMenuController& c = mc();
   EXPECT_FALSE(Shown(c.selectbtn));
   const int clicks = Clicks();
 
   ASSERT_TRUE(Tap("#Level3"));
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 3);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 3);
   ASSERT_TRUE(Tap("#Level7"));
   EXPECT_EQ(Clicks(), clicks + 2);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 7);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 7);
   EXPECT_EQ(c.lvnum, 7);
   EXPECT_TRUE(Shown(c.selectbtn));
   for (std::size_t i = 0; i < c.levels.size(); ++i)
@@ -93,16 +93,16 @@ TEST_F(LevelSelectTest, TappingLevelThreeThenSevenLeavesSevenChosenAndBuildsIt) 
   Seconds(0.1);
   ASSERT_EQ(engine().activeSceneName(), "CarParking");
   Frames(1);
-  auto* gm = FindObjectOfType<GameManager>();
+  auto* gm = engine().FindObjectOfType<GameManager>();
   ASSERT_NE(gm, nullptr);
   EXPECT_EQ(gm->levelNo, 6);
 }
 
 TEST_F(LevelSelectTest, LockedLevelRefusesTheTap) {
-  MainMenuController::isMainMenu = false;
+  GameSession::Of(engine()).isMainMenu = false;
   OpenMenu();
   EXPECT_FALSE(Tap("#Level2"));
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kLevelNo));
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kLevelNo));
   EXPECT_EQ(mc().lvnum, 0);
   EXPECT_TRUE(Tap("#Level1"));
   EXPECT_EQ(mc().lvnum, 1);
@@ -111,13 +111,13 @@ TEST_F(LevelSelectTest, LockedLevelRefusesTheTap) {
 class LevelOutsideTheButtons : public MenuSceneTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(LevelOutsideTheButtons, IsRefusedWithAnErrorLine) {
-  ProgressStore::WriteInt(keys::kLevelNo, 4);
+  ProgressStore(engine()).WriteInt(keys::kLevelNo, 4);
   OpenMenu();
   MainMenuController& c = mc();
   const int clicks = Clicks();
   c.LevelSelect(GetParam());
   EXPECT_EQ(MenuErrorLines(), 1);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kLevelNo, 0), 4);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0), 4);
   EXPECT_EQ(c.lvnum, 0);
   EXPECT_FALSE(Shown(c.selectbtn));
   EXPECT_EQ(Clicks(), clicks);
@@ -127,7 +127,7 @@ TEST_P(LevelOutsideTheButtons, IsRefusedWithAnErrorLine) {
 INSTANTIATE_TEST_SUITE_P(Menu, LevelOutsideTheButtons, ::testing::Values(0, -2, 19, 1000));
 
 TEST_F(LevelSelectTest, StartBeforeAnyLevelIsChosenDoesNothing) {
-  MainMenuController::isMainMenu = false;
+  GameSession::Of(engine()).isMainMenu = false;
   OpenMenu();
   MainMenuController& c = mc();
   c.Startlevel();
@@ -139,7 +139,7 @@ TEST_F(LevelSelectTest, StartBeforeAnyLevelIsChosenDoesNothing) {
 
 TEST_F(LevelSelectTest, LoadingWaitsScaledThenRealThenScaledTime) {
   StartAdService();
-  MainMenuController::isMainMenu = false;
+  GameSession::Of(engine()).isMainMenu = false;
   OpenMenu();
   MainMenuController& c = mc();
   auto* fade = c.fadepanel->GetComponent<PanelTween>();
@@ -170,10 +170,10 @@ TEST_F(LevelSelectTest, LoadingWaitsScaledThenRealThenScaledTime) {
 class BackFromLevels : public MenuSceneTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BackFromLevels, ReachesTheShowroomInTwoSecondsAndTogglesOnlyWithAnim) {
-  MainMenuController::anim = GetParam();
-  MainMenuController::isMainMenu = false;
-  ProgressStore::WriteInt(keys::kCarNo, 3);
-  ProgressStore::WriteText(keys::kBought, "3");
+  GameSession::Of(engine()).anim = GetParam();
+  GameSession::Of(engine()).isMainMenu = false;
+  ProgressStore(engine()).WriteInt(keys::kCarNo, 3);
+  ProgressStore(engine()).WriteText(keys::kBought, "3");
   OpenMenu();
   MainMenuController& c = mc();
   const bool before = MenuButtonsOpen();

@@ -76,7 +76,7 @@ class StatBars : public ShowroomTest, public ::testing::WithParamInterface<int> 
 
 TEST_P(StatBars, GrowFromEmptyToTheCarsValuesInOneSecond) {
   const int car = GetParam();
-  ProgressStore::WriteInt(keys::kCarNo, car);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, car);
   OpenMenu();
   EXPECT_EQ(ShownCar(), car);
   Seconds(0.5 - kFrame);  // the first frame already grew them by one frame
@@ -99,7 +99,7 @@ class Browsing : public ShowroomTest, public ::testing::WithParamInterface<Brows
 
 TEST_P(Browsing, StepsOneCarAndStopsAtEitherEnd) {
   const BrowseCase& b = GetParam();
-  ProgressStore::WriteInt(keys::kCarNo, b.from);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, b.from);
   MainMenuController& c = InShowroom();
   const auto barsBefore = Bars();
   const int clicks = Clicks();
@@ -110,7 +110,7 @@ TEST_P(Browsing, StepsOneCarAndStopsAtEitherEnd) {
   EXPECT_EQ(ShownCar(), b.to);
   EXPECT_EQ(c.cars[static_cast<std::size_t>(b.to)]->transform().position(),
             c.carPoint->transform().position());
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), b.from) << "browsing never equips";
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarNo, -1), b.from) << "browsing never equips";
   const bool moved = b.to != b.from;
   EXPECT_EQ(c.meterLerp, moved);
   Frames(1);
@@ -141,8 +141,8 @@ class EquipButtonLook : public ShowroomTest, public ::testing::WithParamInterfac
 
 TEST_P(EquipButtonLook, SaysBuySelectOrSelected) {
   const ButtonCase& b = GetParam();
-  ProgressStore::WriteText(keys::kBought, b.bought);
-  ProgressStore::WriteInt(keys::kCarNo, b.carNo);
+  ProgressStore(engine()).WriteText(keys::kBought, b.bought);
+  ProgressStore(engine()).WriteInt(keys::kCarNo, b.carNo);
   OpenMenu();
   MainMenuController& c = mc();
   c.currentCar = b.shown;
@@ -174,7 +174,7 @@ struct OwnedCase {
 class Ownership : public MenuSceneTest, public ::testing::WithParamInterface<OwnedCase> {};
 
 TEST_P(Ownership, OneCharacterPerCar) {
-  ProgressStore::WriteText(keys::kBought, GetParam().bought);
+  ProgressStore(engine()).WriteText(keys::kBought, GetParam().bought);
   OpenMenu();
   EXPECT_EQ(mc().checkIfCarBought(GetParam().car), GetParam().owned);
 }
@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Menu, Ownership,
                                            OwnedCase{"3", -3, false}));
 
 TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
-  ProgressStore::WriteText(keys::kBought, "12");
+  ProgressStore(engine()).WriteText(keys::kBought, "12");
   OpenMenuAndSettle();
   const int carPrice = mc().carPrices[3];
-  ProgressStore::WriteInt(keys::kCoins, carPrice);
+  ProgressStore(engine()).WriteInt(keys::kCoins, carPrice);
   mc().UpdateCoins();
   mc().PlayButton();
   Seconds(3.1);
@@ -200,11 +200,11 @@ TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
   const int clicks = Clicks();
 
   ASSERT_TRUE(Tap("#EquipButton"));
-  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "123");
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "123");
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 0);
   EXPECT_EQ(c.TotalCoins, 0);
   for (const Ref<Text>& t : c.coinText) EXPECT_EQ(t->text, "0");
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), 3);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarNo, -1), 3);
   EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 1);
   EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
   EXPECT_EQ(EquipSprite(), "select") << "the look is set before the car is equipped";
@@ -223,10 +223,10 @@ TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
 }
 
 TEST_F(ShowroomTest, OneCoinShortShowsThePopupAndChangesNothing) {
-  ProgressStore::WriteText(keys::kBought, "12");
+  ProgressStore(engine()).WriteText(keys::kBought, "12");
   OpenMenuAndSettle();
   const int coins = mc().carPrices[3] - 1;
-  ProgressStore::WriteInt(keys::kCoins, coins);
+  ProgressStore(engine()).WriteInt(keys::kCoins, coins);
   mc().UpdateCoins();
   mc().PlayButton();
   Seconds(3.1);
@@ -236,9 +236,9 @@ TEST_F(ShowroomTest, OneCoinShortShowsThePopupAndChangesNothing) {
 
   c.EquipCar();
   EXPECT_TRUE(Shown(c.noCoinsPopUp));
-  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "12");
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), coins);
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kCarNo));
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "12");
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), coins);
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kCarNo));
   EXPECT_EQ(c.TotalCoins, coins);
   for (const Ref<Text>& t : c.coinText) EXPECT_EQ(t->text, std::to_string(coins));
   EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 0);
@@ -265,19 +265,19 @@ class Equipping : public ShowroomTest, public ::testing::WithParamInterface<Equi
 
 TEST_P(Equipping, EquipsOwnedCarsAndSellsTheOthers) {
   const EquipCase& e = GetParam();
-  ProgressStore::WriteText(keys::kBought, e.bought);
+  ProgressStore(engine()).WriteText(keys::kBought, e.bought);
   OpenMenuAndSettle();
   MainMenuController& c = mc();
   const int coins = e.coins >= 0 ? e.coins : c.carPrices[static_cast<std::size_t>(e.car)];
-  ProgressStore::WriteInt(keys::kCoins, coins);
+  ProgressStore(engine()).WriteInt(keys::kCoins, coins);
   c.UpdateCoins();
   c.currentCar = e.car;
 
   c.EquipCar();
   const int paid = e.sale ? c.carPrices[static_cast<std::size_t>(e.car)] : 0;
-  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), e.boughtAfter);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), coins - paid);
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCarNo, -1), e.car);
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), e.boughtAfter);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), coins - paid);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCarNo, -1), e.car);
   EXPECT_EQ(CustomEventCount("MainMenu car Selected"), e.sale ? 1 : 0);
   EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
   Seconds(3.1);
@@ -299,13 +299,13 @@ TEST_F(ShowroomTest, SaleTakesThePriceFromTheStoredBalanceNotAStaleCopy) {
   MainMenuController& c = mc();
   // A writer that did not refresh the displays leaves the menu's copy behind the store.
   const int carPrice = c.carPrices[4];
-  ProgressStore::WriteInt(keys::kCoins, carPrice + 250);
+  ProgressStore(engine()).WriteInt(keys::kCoins, carPrice + 250);
   ASSERT_EQ(c.TotalCoins, 0);
   c.currentCar = 4;
   c.EquipCar();
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, -1), 250);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 250);
   EXPECT_EQ(c.TotalCoins, 250);
-  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "4");
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "4");
 }
 
 }  // namespace

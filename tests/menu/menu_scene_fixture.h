@@ -2,7 +2,8 @@
 
 // The shipped menu scene in a headless engine with the game's three scenes registered. By default
 // the run is a later menu entry (the splash overlay was closed before), so the menu controller
-// starts with the first frame; tests of the first entry clear `closeSplash::firstTime` first.
+// starts with the first frame; tests of the first entry clear the session's `firstTime` first.
+// Each test has an engine of its own, so its session starts as a fresh launch does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/tween/panel_tween.h"
 #include "platform/vehicle/vehicle_camera.h"
 #include "services/ads_manager.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 
 namespace sp::testing {
@@ -37,18 +39,11 @@ class MenuSceneTest : public ::testing::Test {
   void SetUp() override {
     Log::SetEcho(false);
     Log::Clear();
-    MainMenuController::isMainMenu = true;
-    MainMenuController::anim = true;
-    closeSplash::firstTime = true;
     engine_ = std::make_unique<Engine>();
     RegisterGameScenes(*engine_);
+    GameSession::Of(engine()).firstTime = true;
   }
-  void TearDown() override {
-    engine_.reset();
-    MainMenuController::isMainMenu = true;
-    MainMenuController::anim = true;
-    closeSplash::firstTime = false;
-  }
+  void TearDown() override { engine_.reset(); }
 
   Engine& engine() { return *engine_; }
 

@@ -53,7 +53,7 @@ TEST_F(PlayUIAnimTest, DelayIsScaledGameTime) {
 }
 
 TEST_F(PlayUIAnimTest, SplashTitleRisesAfterItsDelay) {
-  closeSplash::firstTime = false;
+  GameSession::Of(engine()).firstTime = false;
   OpenMenu();
   auto* title = Find("SplashTitle").GetComponent<PanelTween>();
   Seconds(0.25);

@@ -142,16 +142,16 @@ TEST_F(BadStoreTest, FullDiskKeepsTheValueAndSavesItWhenThereIsRoom) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
 
   const std::string big(256 * 1024, 'x');
-  ProgressStore::WriteText("bigEntry", big);
-  ProgressStore::WriteInt(keys::kCoins, 4321);
+  ProgressStore(host->engine()).WriteText("bigEntry", big);
+  ProgressStore(host->engine()).WriteInt(keys::kCoins, 4321);
   RunSeconds(*host, 0.5);
   host->Flush();
   EXPECT_GE(ErrorLines(), 1) << "the failed write is reported";
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 4321) << "the game keeps the value";
+  EXPECT_EQ(ProgressStore(host->engine()).ReadInt(keys::kCoins, 0), 4321) << "the game keeps the value";
 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   sigaction(SIGXFSZ, &previous, nullptr);
-  ProgressStore::WriteInt("afterRoom", 1);
+  ProgressStore(host->engine()).WriteInt("afterRoom", 1);
   RunSeconds(*host, 0.5);
   host->Flush();
   host.reset();
@@ -182,7 +182,7 @@ TEST_P(HostileValueTest, MenuAndEveryLevelStart) {
   ASSERT_EQ(engine.activeSceneIndex(), 1) << "the menu starts";
 
   for (int level = 1; level <= 18; ++level) {
-    ProgressStore::WriteInt(keys::kLevelNo, level);
+    ProgressStore(engine).WriteInt(keys::kLevelNo, level);
     engine.LoadScene(2);
     RunSeconds(*host, 1.5);
     EXPECT_EQ(engine.activeSceneIndex(), 2) << "level " << level << " starts";

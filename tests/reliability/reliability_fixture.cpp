@@ -34,7 +34,7 @@ std::string CompleteLevel(const std::filesystem::path& dataDir, const PlayProgre
   // play out its completion as the finish line starts it.
   auto host = GameHost::Create(OptionsFor(dataDir, 0, before.claims), error);
   if (!host) return error;
-  ProgressStore::WriteInt(keys::kLevelNo, before.levels + 1);
+  ProgressStore(host->engine()).WriteInt(keys::kLevelNo, before.levels + 1);
   host->engine().LoadSceneNow(2);
   RunSeconds(*host, 0.5);
   auto* gm = host->engine().FindObjectOfType<GameManager>();
@@ -42,7 +42,7 @@ std::string CompleteLevel(const std::filesystem::path& dataDir, const PlayProgre
   gm->LevelComplete();
   RunSeconds(*host, 5);
   host->Flush();
-  if (ProgressStore::ReadInt(keys::kUnlockLevels, 0) != before.levels + 1)
+  if (ProgressStore(host->engine()).ReadInt(keys::kUnlockLevels, 0) != before.levels + 1)
     return "completing level " + std::to_string(before.levels + 1) + " did not unlock the next";
   return {};
 }
@@ -60,7 +60,7 @@ std::string ClaimDaily(const std::filesystem::path& dataDir, const PlayProgress&
     return "the claim button of day " + std::to_string(before.claims + 1) + " is not on screen";
   RunSeconds(*host, 0.2);
   host->Flush();
-  if (ProgressStore::ReadInt(keys::kLastReward, 0) != before.claims + 1)
+  if (ProgressStore(host->engine()).ReadInt(keys::kLastReward, 0) != before.claims + 1)
     return "the claim of day " + std::to_string(before.claims + 1) + " was not recorded";
   return {};
 }

@@ -59,7 +59,7 @@ class RandomPlayer {
     if (a < 6) {
       TapSomething(engine);
     } else if (a < 16) {
-      Drive();
+      Drive(engine);
     } else if (a == 16) {
       engine.SetApplicationPaused(true);
       paused_ = true;
@@ -76,7 +76,7 @@ class RandomPlayer {
   void Release(Engine& engine) {
     if (paused_) engine.SetApplicationPaused(false);
     paused_ = false;
-    DeviceInput::Get() = DeviceInput{};
+    engine.deviceInput = DeviceInput{};
   }
 
  private:
@@ -96,8 +96,8 @@ class RandomPlayer {
       b->Click();
   }
 
-  void Drive() {
-    DeviceInput& in = DeviceInput::Get();
+  void Drive(Engine& engine) {
+    DeviceInput& in = engine.deviceInput;
     std::uniform_real_distribution<float> unit(0, 1);
     in.throttle = unit(random_) < 0.7f ? 1.0f : 0.0f;
     in.brake = unit(random_) < 0.15f ? 1.0f : 0.0f;
@@ -153,9 +153,9 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
                                                      : framesInScene > kFramesPerRunAtMost;
       if (stuck && !engine.loadPending()) {
         player.Release(engine);
-        const int unlocked = ProgressStore::ReadInt(keys::kUnlockLevels, 0);
+        const int unlocked = ProgressStore(engine).ReadInt(keys::kUnlockLevels, 0);
         std::uniform_int_distribution<int> level(1, std::clamp(unlocked + 1, 1, 18));
-        ProgressStore::WriteInt(keys::kLevelNo, level(random));
+        ProgressStore(engine).WriteInt(keys::kLevelNo, level(random));
         engine.LoadScene(kGameplayScene);
       }
       if (engine.frameCount() % 600 == 0) Log::Clear();
@@ -190,11 +190,11 @@ void PlayOneCycle() {
   ASSERT_NE(host, nullptr) << error;
   Engine& engine = host->engine();
   RunSeconds(*host, 1);
-  ProgressStore::WriteInt(keys::kLevelNo, 1);
+  ProgressStore(engine).WriteInt(keys::kLevelNo, 1);
   engine.LoadScene(kGameplayScene);
-  DeviceInput::Get().throttle = 1;
+  engine.deviceInput.throttle = 1;
   RunSeconds(*host, 4);
-  DeviceInput::Get() = DeviceInput{};
+  engine.deviceInput = DeviceInput{};
   engine.LoadScene(1);
   RunSeconds(*host, 1);
   host.reset();

@@ -43,7 +43,7 @@ class AdsManagerTest : public ::testing::Test {
     net.settings.interstitialCapSeconds = 0;
     net.settings.loadDelaySeconds = 1;
     AnalyticsService::Of(engine).forcedStatus = DependencyStatus::Available;
-    ProgressStore::WriteInt(keys::kShowConsent, 1);
+    ProgressStore(engine).WriteInt(keys::kShowConsent, 1);
   }
 
   AdsManager& MakeService(const char* name = "AdsManager") {
@@ -82,13 +82,13 @@ class AdsManagerTest : public ::testing::Test {
 TEST_F(AdsManagerTest, LaterCopyDestroysItsOwnObjectAndTheFirstSurvivesLoads) {
   GameObject& holder = engine.CreateObject("Services");
   AdsManager& first = holder.CreateChild("Ads").AddComponent<AdsManager>();
-  EXPECT_EQ(AdsManager::Get(), &first);
+  EXPECT_EQ(AdsManager::Get(engine), &first);
   EXPECT_TRUE(holder.dontDestroyOnLoad) << "the root of the first service's object";
 
   GameObject& copy = engine.CreateObject("AdsManager2");
   AdsManager& second = copy.AddComponent<AdsManager>();
   EXPECT_TRUE(copy.destroyed());
-  EXPECT_EQ(AdsManager::Get(), &first);
+  EXPECT_EQ(AdsManager::Get(engine), &first);
   EXPECT_EQ(net.SubscriptionCount(AdEvent::InterstitialClosed, {&second, "LOAD_INTERSTITIAL"}), 0);
   EXPECT_EQ(net.SubscriptionCount(AdEvent::InterstitialClosed, {&first, "LOAD_INTERSTITIAL"}), 1);
   Run(kFrame);
@@ -105,14 +105,14 @@ TEST_F(AdsManagerTest, ReloadingTheSceneThatHoldsTheServiceKeepsTheFirst) {
                         }});
   engine.RegisterScene({1, "Other", [](Engine& e) { e.CreateObject("Plain"); }});
   engine.LoadSceneNow(0);
-  AdsManager* first = AdsManager::Get();
+  AdsManager* first = AdsManager::Get(engine);
   ASSERT_NE(first, nullptr);
   Run(1.2);
   engine.LoadSceneNow(1);
   engine.LoadSceneNow(0);
   Run(kFrame);
   ASSERT_EQ(builds, 2);
-  EXPECT_EQ(AdsManager::Get(), first);
+  EXPECT_EQ(AdsManager::Get(engine), first);
   EXPECT_EQ(engine.FindObjectsOfType<AdsManager>(true).size(), 1u);
   for (AdEvent e : {AdEvent::InterstitialFailedToLoad, AdEvent::InterstitialClosed})
     EXPECT_EQ(net.SubscriptionCount(e, {first, "LOAD_INTERSTITIAL"}), 1) << AdEventName(e);
@@ -134,7 +134,7 @@ TEST_F(AdsManagerTest, EnablingAgainDoesNotSubscribeTwice) {
 
 TEST_F(AdsManagerTest, InitialisationLoadsBothFormatsAndTellsTheListener) {
   CallAds& callAds = Add<CallAds>("CallAds");
-  AdsManager::AdsInitialiseCallbackObj = &callAds;
+  GameSession::Of(engine).AdsInitialiseCallbackObj = &callAds;
   Ready();
   EXPECT_EQ(Count(AdAction::Load, AdKind::Interstitial), 1);
   EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo), 1);
@@ -289,18 +289,18 @@ TEST_F(AdsManagerTest, VideoClosedEarlyTellsNobody) {
 TEST_F(AdsManagerTest, ServiceNamedAsCallerIsNoListener) {
   AdsManager& ads = Ready();
   int calls = 0;
-  AdsManager::RewardedcallbackObj = &Add<Listener>("Listener", &calls);
+  GameSession::Of(engine).RewardedcallbackObj = &Add<Listener>("Listener", &calls);
   ads.CallRewardedAd(&ads);
-  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), nullptr);
+  EXPECT_EQ(GameSession::Of(engine).RewardedcallbackObj.get(), nullptr);
 }
 
 TEST_F(AdsManagerTest, NonListenerClearsTheSlotAndNoVideoIsAskedForAfterTheCompletion) {
   AdsManager& ads = Ready();
   int calls = 0;
   Listener& listener = Add<Listener>("Listener", &calls);
-  AdsManager::RewardedcallbackObj = &listener;
+  GameSession::Of(engine).RewardedcallbackObj = &listener;
   ads.CallRewardedAd(&Add<NotAListener>("Plain"));
-  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), nullptr);
+  EXPECT_EQ(GameSession::Of(engine).RewardedcallbackObj.get(), nullptr);
   std::size_t mark = net.history().size();
   Run(5.1);
   EXPECT_EQ(Count(AdAction::Completed, AdKind::RewardedVideo, mark), 1);
@@ -326,13 +326,14 @@ TEST_F(AdsManagerTest, NoVideoReadyShowsTheToastAndAsksForOne) {
   Run(kFrame * 2);  // initialised, nothing loaded yet
   int calls = 0;
   Listener& earlier = Add<Listener>("Earlier", &calls);
-  AdsManager::RewardedcallbackObj = &earlier;
+  GameSession::Of(engine).RewardedcallbackObj = &earlier;
   ads.CallRewardedAd(&Add<Listener>("Later", &calls));
 
   const auto& toasts = Toast::Of(engine).shown();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(toasts[0].text, "No Video is Availble, Please Try Later.");
-  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), &earlier) << "the listener is not replaced";
+  EXPECT_EQ(GameSession::Of(engine).RewardedcallbackObj.get(), &earlier)
+      << "the listener is not replaced";
   EXPECT_EQ(net.history().back().action, AdAction::Load);
   EXPECT_EQ(net.history().back().kind, AdKind::RewardedVideo);
   EXPECT_FALSE(net.onScreen());
@@ -387,8 +388,8 @@ TEST(AdsManagerConsent, AnsweredQuestionInitialisesAtStartWithTheRecordedAnswer)
   };
   for (const ConsentCase& c : cases) {
     Engine engine;
-    ProgressStore::WriteInt(keys::kShowConsent, c.showConsent);
-    ProgressStore::WriteInt(keys::kSetConsent, c.setConsent);
+    ProgressStore(engine).WriteInt(keys::kShowConsent, c.showConsent);
+    ProgressStore(engine).WriteInt(keys::kSetConsent, c.setConsent);
     AnalyticsService::Of(engine).forcedStatus = DependencyStatus::Available;
     engine.CreateObject("AdsManager").AddComponent<AdsManager>();
     engine.RunFrameSeconds(kFrame);
@@ -401,7 +402,7 @@ TEST(AdsManagerConsent, AnsweredQuestionInitialisesAtStartWithTheRecordedAnswer)
 class ConsentWaitTest : public AdsManagerTest {
  protected:
   ConsentWaitTest() {
-    ProgressStore::WriteInt(keys::kShowConsent, 0);
+    ProgressStore(engine).WriteInt(keys::kShowConsent, 0);
     GameObject& holder = engine.CreateObject("Consent");
     holder.SetActive(false);
     consent = &holder.AddComponent<ConsentScript>();
@@ -426,7 +427,7 @@ TEST_F(ConsentWaitTest, OpenQuestionHoldsInitialisationUntilTheAnswer) {
 }
 
 TEST_F(ConsentWaitTest, DeclineInitialisesWithoutConsent) {
-  ProgressStore::WriteInt(keys::kSetConsent, 1);  // an earlier yes
+  ProgressStore(engine).WriteInt(keys::kSetConsent, 1);  // an earlier yes
   consent->gameObject().SetActive(true);
   Run(kFrame);
   consent->Decline();
@@ -436,8 +437,8 @@ TEST_F(ConsentWaitTest, DeclineInitialisesWithoutConsent) {
 }
 
 TEST_F(AdsManagerTest, NoQuestionInTheSceneInitialisesWithoutConsent) {
-  ProgressStore::WriteInt(keys::kShowConsent, 0);
-  ProgressStore::WriteInt(keys::kSetConsent, 0);
+  ProgressStore(engine).WriteInt(keys::kShowConsent, 0);
+  ProgressStore(engine).WriteInt(keys::kSetConsent, 0);
   MakeService();
   Run(kFrame);
   EXPECT_TRUE(net.initialiseRequested());
@@ -458,7 +459,7 @@ TEST_F(AdsManagerTest, CallAdsRequestsAndListens) {
   call.CallBannerAd();
   EXPECT_EQ(net.banner()->placement, static_cast<int>(AdPlacement::SelectionScene));
   call.CallRewardedAd();
-  EXPECT_EQ(AdsManager::RewardedcallbackObj.get(), &call);
+  EXPECT_EQ(GameSession::Of(engine).RewardedcallbackObj.get(), &call);
   Run(5.1);
   EXPECT_EQ(reward.text, "Reward Given via Listener");
   call.CallIntAd();

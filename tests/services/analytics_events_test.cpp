@@ -40,8 +40,8 @@ TEST_F(LevelEventsTest, StartAndCompletionReportTheLevelCountedFromZero) {
 TEST(AnalyticsOperations, EachGoesToItsOwnServiceAndNeedsNoCheckFirst) {
   Log::SetEcho(false);
   Engine engine;
-  TrackEvent(events::kMainMenuEvents, events::kButtonClick, events::kPlay);
-  TrackCustomEvent(events::StarsValue(3));
+  TrackEvent(engine, events::kMainMenuEvents, events::kButtonClick, events::kPlay);
+  TrackCustomEvent(engine, events::StarsValue(3));
   const auto& first = AnalyticsService::Of(engine).log().events();
   const auto& second = CustomAnalyticsService::Of(engine).log().events();
   EXPECT_FALSE(AnalyticsService::Of(engine).checkStarted());

@@ -18,6 +18,7 @@ class ProgressStoreTest : public ::testing::Test {
     engine_ = std::make_unique<Engine>();
   }
   void TearDown() override { engine_.reset(); }
+  Engine& engine() { return *engine_; }
   std::unique_ptr<Engine> engine_;
 };
 
@@ -28,13 +29,13 @@ TEST_F(ProgressStoreTest, NumberedKeysArePlainDecimal) {
 }
 
 TEST_F(ProgressStoreTest, AbsentEntriesReadTheirFallback) {
-  EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), 0);
-  EXPECT_EQ(ProgressStore::ReadText(keys::kBought, ""), "");
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kSteerType));
-  ProgressStore::WriteText(keys::kSteerType, "Steerwheels");
-  EXPECT_TRUE(ProgressStore::HasEntry(keys::kSteerType));
-  ProgressStore::DeleteEntry(keys::kSteerType);
-  EXPECT_EQ(ProgressStore::ReadText(keys::kSteerType, "none"), "none");
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 0);
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "");
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kSteerType));
+  ProgressStore(engine()).WriteText(keys::kSteerType, "Steerwheels");
+  EXPECT_TRUE(ProgressStore(engine()).HasEntry(keys::kSteerType));
+  ProgressStore(engine()).DeleteEntry(keys::kSteerType);
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kSteerType, "none"), "none");
 }
 
 struct AddCase {
@@ -52,12 +53,12 @@ TEST_F(ProgressStoreTest, AddingReadsAndWritesInOneStepAndNeverWraps) {
       {kMax, 1000, kMax},
   };
   for (const AddCase& c : cases) {
-    ProgressStore::WriteInt(keys::kCoins, c.stored);
-    EXPECT_EQ(ProgressStore::AddInt(keys::kCoins, c.amount), c.expected) << c.stored;
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kCoins, 0), c.expected) << c.stored;
+    ProgressStore(engine()).WriteInt(keys::kCoins, c.stored);
+    EXPECT_EQ(ProgressStore(engine()).AddInt(keys::kCoins, c.amount), c.expected) << c.stored;
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), c.expected) << c.stored;
   }
-  ProgressStore::DeleteEntry(keys::kCoins);
-  EXPECT_EQ(ProgressStore::AddInt(keys::kCoins, 1000), 1000);
+  ProgressStore(engine()).DeleteEntry(keys::kCoins);
+  EXPECT_EQ(ProgressStore(engine()).AddInt(keys::kCoins, 1000), 1000);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class SoundManagerTest : public ::testing::Test {
     return n;
   }
 
+  Engine& engine() { return *engine_; }
   std::unique_ptr<Engine> engine_;
   SoundManager* sound_ = nullptr;
   GameObject* music_ = nullptr;
@@ -58,10 +59,10 @@ TEST_F(SoundManagerTest, MusicSwitchStoresItsArgumentAndPlaysOnlyForZero) {
   const SwitchCase cases[] = {{1, false}, {0, true}, {1, false}, {2, false}, {0, true}};
   for (const SwitchCase& c : cases) {
     sound_->CheckSoundsbfx(c.canrun);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kBfx, -1), c.canrun);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kBfx, -1), c.canrun);
     EXPECT_EQ(music_->activeSelf(), c.on) << c.canrun;
   }
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kSfx));
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kSfx));
   EXPECT_EQ(click_->playCount(), 0);
 }
 
@@ -71,7 +72,7 @@ TEST_F(SoundManagerTest, EffectsSwitchStoresItsArgumentAndMutesBothCuesUntilTurn
     const int clicks = click_->playCount();
     const int impacts = impact_->playCount();
     sound_->checkSoundsSfx(c.canrun);
-    EXPECT_EQ(ProgressStore::ReadInt(keys::kSfx, -1), c.canrun);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kSfx, -1), c.canrun);
     sound_->PlayClickSound();
     sound_->carImpactSound();
     const int heard = c.on ? 1 : 0;
@@ -81,7 +82,7 @@ TEST_F(SoundManagerTest, EffectsSwitchStoresItsArgumentAndMutesBothCuesUntilTurn
     // The music is a switch of its own.
     EXPECT_TRUE(music_->activeSelf());
   }
-  EXPECT_FALSE(ProgressStore::HasEntry(keys::kBfx));
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kBfx));
 }
 
 TEST_F(SoundManagerTest, EachCueStartsOnlyItsOwnSource) {
@@ -96,8 +97,8 @@ TEST_F(SoundManagerTest, EachCueStartsOnlyItsOwnSource) {
 
 TEST_F(SoundManagerTest, SceneStartKeepsTheAuthoredMusicWhateverIsStored) {
   // Neither switch is read back: a scene that starts after music was turned off plays it.
-  ProgressStore::WriteInt(keys::kBfx, 1);
-  ProgressStore::WriteInt(keys::kSfx, 1);
+  ProgressStore(engine()).WriteInt(keys::kBfx, 1);
+  ProgressStore(engine()).WriteInt(keys::kSfx, 1);
   GameObject& root = engine_->CreateObject("NextScenesSound");
   SoundManager& next = root.AddComponent<SoundManager>();
   GameObject& music = root.CreateChild("Music");
@@ -112,8 +113,8 @@ TEST_F(SoundManagerTest, SceneStartKeepsTheAuthoredMusicWhateverIsStored) {
 }
 
 TEST_F(SoundManagerTest, CallersFindTheLoadedScenesManagerAtEachCall) {
-  EXPECT_EQ(SoundManager::Find(), sound_);
-  SoundManager::Click();
+  EXPECT_EQ(SoundManager::Find(engine()), sound_);
+  SoundManager::Click(engine());
   EXPECT_EQ(click_->playCount(), 1);
   EXPECT_EQ(ErrorLines(), 0);
 }
@@ -128,9 +129,9 @@ TEST_F(SoundManagerTest, AMissingManagerOrCueIsReportedAndSkipped) {
 
   engine_->Destroy(&sound_->gameObject());
   engine_->RunFrameSeconds(1.0 / 60);
-  EXPECT_EQ(SoundManager::Find(), nullptr);
+  EXPECT_EQ(SoundManager::Find(engine()), nullptr);
   EXPECT_EQ(ErrorLines(), 1);
-  SoundManager::Click();
+  SoundManager::Click(engine());
   EXPECT_EQ(ErrorLines(), 2);
 }
 

@@ -9,15 +9,11 @@
 #include <system_error>
 
 #include "content/scenes.h"
-#include "gameplay/obstacles.h"
-#include "menu/close_splash.h"
-#include "menu/main_menu_controller.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/notify/notification_service.h"
-#include "platform/vehicle/vehicle_touch_controls.h"
 
 namespace sp {
 
@@ -45,14 +41,6 @@ std::string GameHost::ClaimDataFolder() {
   std::string error;
   folderLock_ = DataFolderLock::Acquire(dataDir_, error);
   return error;
-}
-
-void GameHost::ResetProcessState() {
-  MainMenuController::isMainMenu = true;
-  MainMenuController::anim = true;
-  obstacles::oneTime = false;
-  closeSplash::firstTime = false;
-  DeviceInput::Get() = DeviceInput{};  // no key is held down at launch
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {
@@ -86,7 +74,6 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
     return nullptr;
   }
 
-  ResetProcessState();
   Engine::Options engineOptions;
   engineOptions.prefsBackend = std::make_unique<SqlitePrefsBackend>(host->dataDir_);
   host->engine_ = std::make_unique<Engine>(std::move(engineOptions));

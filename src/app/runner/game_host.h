@@ -41,10 +41,6 @@ class GameHost {
   [[nodiscard]] const std::filesystem::path& dataDir() const { return dataDir_; }
   [[nodiscard]] bool temporaryDataDir() const { return temporary_; }
 
-  // Puts the game's process-wide flags back to their values at process start, so that a second
-  // host in the same process (tests, benchmarks) plays like a fresh launch.
-  static void ResetProcessState();
-
  private:
   GameHost() = default;
   // Takes the data folder for this host alone; gives an empty text or why it cannot.

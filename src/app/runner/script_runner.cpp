@@ -370,7 +370,7 @@ void ScriptRunner::CmdKey(const ScriptLine& line) {
   const std::string& dir = line.words[2];
   if (dir != "down" && dir != "up") return Error(line, "a key goes down or up");
   bool down = dir == "down";
-  DeviceInput& in = DeviceInput::Get();
+  DeviceInput& in = host_.engine().deviceInput;
   if (k == "gas") {
     in.throttle = down ? 1.f : 0.f;
   } else if (k == "brake") {

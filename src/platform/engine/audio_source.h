@@ -8,7 +8,8 @@
 namespace sp {
 
 // A sound emitter. The game only starts it; the window build's sound backend hears about each
-// start through the process-wide hook, and looping sources play while their object is active.
+// start through its engine's hook (Engine::onAudioPlay), and looping sources play while their
+// object is active.
 class AudioSource final : public Component {
   SP_COMPONENT(AudioSource)
 
@@ -22,9 +23,6 @@ class AudioSource final : public Component {
 
   void Play();
   void Inspect(FieldVisitor& visitor) override;
-
-  // Told of every Play (set by the sound backend; null when silent).
-  static inline std::function<void(const AudioSource&)> onPlay;
 
  private:
   int playCount_ = 0;

@@ -99,6 +99,8 @@ Component::~Component() = default;
 
 Transform& Component::transform() const { return owner_->transform(); }
 
+Engine& Component::engine() const { return owner_->engine(); }
+
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

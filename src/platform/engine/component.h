@@ -11,6 +11,7 @@
 
 namespace sp {
 
+class Engine;
 class GameObject;
 class Transform;
 class Collider;
@@ -62,6 +63,8 @@ class Component : public Object {
 
   [[nodiscard]] GameObject& gameObject() const { return *owner_; }
   [[nodiscard]] Transform& transform() const;
+  // The engine that runs this component's object: its clocks, scenes, store and services.
+  [[nodiscard]] Engine& engine() const;
 
   [[nodiscard]] bool enabled() const { return enabled_; }
   void SetEnabled(bool on);

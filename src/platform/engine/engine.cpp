@@ -8,7 +8,6 @@
 namespace sp {
 namespace {
 
-Engine* g_current = nullptr;
 // At most this many fixed steps per frame; a longer stall drops the backlog instead of
 // spiralling.
 constexpr int kMaxFixedStepsPerFrame = 8;
@@ -23,10 +22,7 @@ void AssertFailed(const char* expr, const char* message, const char* file, int l
 Engine::Engine() : Engine(Options{}) {}
 
 Engine::Engine(Options options)
-    : prefs_(std::make_unique<PreferencesStore>(std::move(options.prefsBackend))) {
-  SP_ASSERT(g_current == nullptr, "only one engine may run at a time");
-  g_current = this;
-}
+    : prefs_(std::make_unique<PreferencesStore>(std::move(options.prefsBackend))) {}
 
 Engine::~Engine() {
   std::vector<GameObject*> all;
@@ -36,15 +32,7 @@ Engine::~Engine() {
   FreeDestroyed();
   services_.clear();
   prefs_->Flush();
-  g_current = nullptr;
 }
-
-Engine& Engine::Current() {
-  SP_ASSERT(g_current != nullptr, "no engine is running");
-  return *g_current;
-}
-
-bool Engine::HasCurrent() { return g_current != nullptr; }
 
 // ---- objects ----
 
@@ -480,15 +468,14 @@ bool IsSafeWebLink(std::string_view url) {
   return true;
 }
 
-bool Application::OpenURL(const std::string& url) {
+bool Engine::OpenURL(const std::string& url) {
   if (!IsSafeWebLink(url)) {
     Log::Error("app",
                "refused to open a link that is not an http or https address: \"" + url + "\"");
     return false;
   }
-  Engine& e = Engine::Current();
-  e.openedLinks.push_back(url);
-  if (e.linkOpener) e.linkOpener(url);
+  openedLinks.push_back(url);
+  if (linkOpener) linkOpener(url);
   return true;
 }
 

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "platform/engine/device_clock.h"
+#include "platform/engine/device_input.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/prefs.h"
 #include "platform/engine/routine.h"
 
 namespace sp {
+
+class AudioSource;
 
 // A template: a factory that builds a fresh object tree under the root it is given. "Spawn a
 // copy" calls it. `position` and `rotation` are the template's own placement.
@@ -54,8 +57,10 @@ class EngineService {
 };
 
 // The engine runtime: owns the scene objects, the scenes, time, timed sequences, the
-// preferences store and the application state. One engine is current per process at a time
-// (Engine::Current); the process-wide facades below (Time, SceneManager, Application) use it.
+// preferences store, the application state and its services (the game's session among them).
+// Nothing of it is process-wide: components reach their own engine through their object
+// (Component::engine), so several engines can run side by side in one process, each with its
+// own state.
 //
 // One frame, RunFrame(dt): clocks advance; queued input runs; pending Start hooks; fixed steps
 // (components' FixedUpdate, then the fixed-step systems: physics and its trigger and contact
@@ -72,9 +77,6 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-
-  static Engine& Current();
-  static bool HasCurrent();
 
   // ---- objects ----
   GameObject& CreateObject(std::string name);
@@ -126,7 +128,9 @@ class Engine {
   // Runs `fn` at the start of the next frame, in the input phase.
   void QueueInput(std::function<void()> fn);
 
+  // The time scale belongs to the engine and survives scene loads; below 0 reads as 0.
   double timeScale = 1.0;
+  void SetTimeScale(double s) { timeScale = s < 0 ? 0 : s; }
   [[nodiscard]] Ticks scaledTicks() const { return scaledNow_; }
   [[nodiscard]] Ticks realTicks() const { return realNow_; }
   [[nodiscard]] Ticks levelLoadScaledTicks() const { return levelLoadScaled_; }
@@ -137,6 +141,21 @@ class Engine {
   [[nodiscard]] std::uint64_t frameCount() const { return frame_; }
   [[nodiscard]] bool inFixedStep() const { return inFixedStep_; }
   static constexpr Ticks kFixedStep = kTicksPerSecond / 60;
+
+  // The same clocks in seconds, as components read them.
+  // Scaled game time since the engine started.
+  [[nodiscard]] double time() const { return TicksToSeconds(scaledNow_); }
+  // Scaled game time since the current scene loaded.
+  [[nodiscard]] double timeSinceLevelLoad() const {
+    return TicksToSeconds(scaledNow_ - levelLoadScaled_);
+  }
+  [[nodiscard]] double unscaledTime() const { return TicksToSeconds(realNow_); }
+  // The scaled duration of this frame, or of the fixed step while in one.
+  [[nodiscard]] double deltaTime() const {
+    return inFixedStep_ ? fixedDeltaTime() : TicksToSeconds(scaledDelta_);
+  }
+  [[nodiscard]] double unscaledDeltaTime() const { return TicksToSeconds(realDelta_); }
+  static double fixedDeltaTime() { return TicksToSeconds(kFixedStep); }
 
   Scheduler& scheduler() { return scheduler_; }
   void AddFixedStepSystem(FixedStepSystem* system);
@@ -163,8 +182,13 @@ class Engine {
   [[nodiscard]] bool applicationPaused() const { return paused_; }
   // Sends the quit notification (once) and makes the store durable.
   void Quit();
+  // Opens an http or https link outside the game; anything else is refused with an error line.
+  bool OpenURL(const std::string& url);
+  [[nodiscard]] NetworkReachability internetReachability() const { return reachability; }
   [[nodiscard]] bool quitRequested() const { return quitRequested_; }
   NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
+  // The keys, pad and tilt held now (no key is held down at launch).
+  DeviceInput deviceInput;
   // The device's local clock (manual clocks advance with each frame's real time).
   DeviceClock deviceClock = DeviceClock::System();
   // Where the store, the analytics files and other per-user files live; empty keeps nothing on
@@ -176,6 +200,8 @@ class Engine {
   std::vector<std::string> openedLinks;
   // Hands an accepted link to the desktop; null in headless runs.
   std::function<void(const std::string&)> linkOpener;
+  // Told of every AudioSource::Play (set by the sound backend; null when silent).
+  std::function<void(const AudioSource&)> onAudioPlay;
 
   // Used by components.
   void ComponentAdded(Component& c);
@@ -220,58 +246,7 @@ class Engine {
   bool quitSent_ = false;
 };
 
-// Process-wide time of the current engine, in seconds.
-class Time {
- public:
-  static double timeScale() { return Engine::Current().timeScale; }
-  static void SetTimeScale(double s) { Engine::Current().timeScale = s < 0 ? 0 : s; }
-  // Scaled game time since the application started.
-  static double time() { return TicksToSeconds(Engine::Current().scaledTicks()); }
-  // Scaled game time since the current scene loaded.
-  static double timeSinceLevelLoad() {
-    Engine& e = Engine::Current();
-    return TicksToSeconds(e.scaledTicks() - e.levelLoadScaledTicks());
-  }
-  static double unscaledTime() { return TicksToSeconds(Engine::Current().realTicks()); }
-  // The scaled duration of this frame, or of the fixed step while in one.
-  static double deltaTime() {
-    Engine& e = Engine::Current();
-    return e.inFixedStep() ? fixedDeltaTime() : TicksToSeconds(e.deltaTicks());
-  }
-  static double unscaledDeltaTime() {
-    return TicksToSeconds(Engine::Current().unscaledDeltaTicks());
-  }
-  static double fixedDeltaTime() { return TicksToSeconds(Engine::kFixedStep); }
-};
-
-class SceneManager {
- public:
-  static void LoadScene(int buildIndex) { Engine::Current().LoadScene(buildIndex); }
-  static void LoadScene(std::string_view name) { Engine::Current().LoadScene(name); }
-  static int activeSceneBuildIndex() { return Engine::Current().activeSceneIndex(); }
-  static std::string activeSceneName() { return Engine::Current().activeSceneName(); }
-};
-
-class Application {
- public:
-  static void Quit() { Engine::Current().Quit(); }
-  // Opens an http or https link outside the game; anything else is refused with an error line.
-  static bool OpenURL(const std::string& url);
-  static NetworkReachability internetReachability() { return Engine::Current().reachability; }
-};
-
 // Whether `url` is an absolute http or https link with no spaces or control characters.
 bool IsSafeWebLink(std::string_view url);
-
-// Short forms used by components.
-template <class T>
-T* FindObjectOfType() {
-  return Engine::Current().FindObjectOfType<T>();
-}
-inline void Destroy(GameObject* o) { Engine::Current().Destroy(o); }
-inline GameObject& Instantiate(const Prefab& p, Vec3 pos, Quat rot) {
-  return Engine::Current().Instantiate(p, pos, rot);
-}
-inline GameObject& Instantiate(const Prefab& p) { return Engine::Current().Instantiate(p); }
 
 }  // namespace sp

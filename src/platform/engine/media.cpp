@@ -9,7 +9,7 @@ namespace sp {
 
 void AudioSource::Play() {
   ++playCount_;
-  if (onPlay) onPlay(*this);
+  if (const auto& hook = engine().onAudioPlay) hook(*this);
 }
 
 void AudioSource::Inspect(FieldVisitor& v) {
@@ -41,7 +41,7 @@ void Animator::Start() {
 
 void Animator::Update() {
   if (state_.empty()) return;
-  time_ += Time::deltaTime();
+  time_ += engine().deltaTime();
   Apply();
 }
 

@@ -32,7 +32,7 @@ std::unique_ptr<AudioOutput> AudioOutput::Open() {
     return nullptr;
   }
   std::unique_ptr<AudioOutput> out(new AudioOutput());
-  out->mixer_ = std::make_unique<SoundMixer>(kRate);
+  out->mixer_ = std::make_shared<SoundMixer>(kRate);
   SDL_AudioSpec want{};
   want.freq = kRate;
   want.format = AUDIO_F32SYS;
@@ -47,16 +47,21 @@ std::unique_ptr<AudioOutput> AudioOutput::Open() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SoundMixer* mixer = out->mixer_.get();
-  AudioSource::onPlay = [mixer](const AudioSource& s) {
-    if (!s.mute && s.isActiveAndEnabled()) mixer->Play(s.clip, s.volume);
-  };
   SDL_PauseAudioDevice(out->device_, 0);
   return out;
 }
 
+void AudioOutput::Attach(Engine& engine) {
+  // The hook holds the mixer weakly: the engine may outlive the sound output, and the engine may
+  // also go first (the window outlives the game).
+  std::weak_ptr<SoundMixer> weak = mixer_;
+  engine.onAudioPlay = [weak](const AudioSource& s) {
+    if (auto mixer = weak.lock(); mixer && !s.mute && s.isActiveAndEnabled())
+      mixer->Play(s.clip, s.volume);
+  };
+}
+
 AudioOutput::~AudioOutput() {
-  AudioSource::onPlay = nullptr;
   if (device_ != 0) SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -18,12 +18,14 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
+  // Plays the cues that sources of `engine` start, until this output goes.
+  void Attach(Engine& engine);
   void Update(const Engine& engine);
   SoundMixer& mixer() { return *mixer_; }
 
  private:
   AudioOutput() = default;
-  std::unique_ptr<SoundMixer> mixer_;
+  std::shared_ptr<SoundMixer> mixer_;
   unsigned device_ = 0;
 };
 

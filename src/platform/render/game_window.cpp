@@ -100,7 +100,6 @@ GameWindow::~GameWindow() {
   renderer_.reset();  // its textures and buffers go while the context is still current
   if (context_ != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_ != nullptr) SDL_DestroyWindow(Win(window_));
-  DeviceInput::Get() = {};
   TTF_Quit();
   SDL_Quit();
 }
@@ -114,7 +113,7 @@ void GameWindow::SetBackgrounded(Engine& engine, bool background) {
     pointer_.Cancel();
     for (auto& [id, router] : fingers_) router.Cancel();
     fingers_.clear();
-    DeviceInput::Get() = {};
+    engine.deviceInput = {};
   }
   engine.SetApplicationPaused(background);
 }
@@ -125,6 +124,8 @@ void GameWindow::ToggleFullscreen() {
 }
 
 bool GameWindow::PumpEvents(Engine& engine) {
+  // The game's sound cues reach the mixer from the first frame the window runs.
+  if (audio_ && !engine.onAudioPlay) audio_->Attach(engine);
   bool open = true;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(Win(window_), &ww, &wh);
@@ -260,7 +261,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
     }
   }
   // Only a key that went down or up changes the driving input, so a script's input stands.
-  if (keysChanged) UpdateKeys();
+  if (keysChanged) UpdateKeys(engine);
   return open;
 }
 
@@ -284,9 +285,9 @@ void GameWindow::OrbitCamera(Engine& engine, float dx, float dy) {
     camera->Orbit(dx * 0.3f, dy * 0.2f);
 }
 
-void GameWindow::UpdateKeys() {
+void GameWindow::UpdateKeys(Engine& engine) {
   const Uint8* k = SDL_GetKeyboardState(nullptr);
-  DeviceInput& in = DeviceInput::Get();
+  DeviceInput& in = engine.deviceInput;
   if (backgrounded_) {
     in = {};
     return;

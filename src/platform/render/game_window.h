@@ -46,8 +46,8 @@ class GameWindow {
   GameWindow& operator=(const GameWindow&) = delete;
 
   // Handles what happened since the last call: input goes to the engine's input queue and the
-  // keyboard state to DeviceInput; hiding or minimising the window pauses the application and
-  // showing it again resumes it. Gives false once the player closed the window.
+  // keyboard state to the engine's DeviceInput; hiding or minimising the window pauses the
+  // application and showing it again resumes it. Gives false once the player closed the window.
   bool PumpEvents(Engine& engine);
   // Waits for an event for up to `ms` milliseconds (while the game is in the background).
   void WaitEvents(int ms);
@@ -74,7 +74,7 @@ class GameWindow {
  private:
   GameWindow() = default;
   void SetBackgrounded(Engine& engine, bool background);
-  void UpdateKeys();
+  void UpdateKeys(Engine& engine);
   void Press(Engine& engine, PointerRouter& router, Vec2 point);
   void OrbitCamera(Engine& engine, float dx, float dy);
 

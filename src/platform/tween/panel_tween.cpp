@@ -76,7 +76,7 @@ void PanelTween::Toggle() {
 
 void PanelTween::Update() {
   if (!animating_) return;
-  elapsed_ += unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+  elapsed_ += unscaledTime ? engine().unscaledDeltaTime() : engine().deltaTime();
   const float t = static_cast<float>(std::min(1.0, elapsed_ / duration));
   // Closing runs the curve backwards so an overshooting open does not undershoot on the way out.
   const float shaped = to_ > from_ ? Evaluate(ease, t) : 1 - Evaluate(ease, 1 - t);

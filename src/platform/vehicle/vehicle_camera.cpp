@@ -65,7 +65,7 @@ void VehicleCamera::Update() {
   Transform& self = gameObject().transform();
   Vec3 at = wanted;
   if (!reset) {
-    const float dt = static_cast<float>(Time::unscaledDeltaTime());
+    const float dt = static_cast<float>(engine().unscaledDeltaTime());
     const float k = 1 - std::exp(-std::max(smoothing, 0.0f) * dt);
     at = self.position() + (wanted - self.position()) * k;
   }

@@ -290,7 +290,7 @@ void VehicleController::FixedUpdate() {
       body->mass != handling.mass)
     body->mass = handling.mass;
   if (!impl_->Ensure()) return;
-  impl_->Drive(static_cast<float>(Time::fixedDeltaTime()));
+  impl_->Drive(static_cast<float>(Engine::fixedDeltaTime()));
 }
 
 void VehicleController::Update() { impl_->PlaceVisuals(); }

@@ -31,11 +31,6 @@ bool SameInput(const VehicleInput& a, const VehicleInput& b) {
 
 }  // namespace
 
-DeviceInput& DeviceInput::Get() {
-  static DeviceInput input;
-  return input;
-}
-
 void VehicleTouchControls::SetTouchControlMode(int mode) {
   if (mode < Buttons || mode > Joystick) return;
   mode_ = mode;
@@ -55,7 +50,7 @@ void VehicleTouchControls::Update() {
     lastVehicle_ = vehicle.get();
     written_ = false;
   }
-  const DeviceInput& device = DeviceInput::Get();
+  const DeviceInput& device = engine().deviceInput;
   VehicleInput in;
 
   // The gear is whichever of the two throttle pedals the HUD shows; the keyboard follows it.

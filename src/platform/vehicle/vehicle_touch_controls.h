@@ -6,17 +6,6 @@
 
 namespace sp {
 
-// Keyboard, gamepad and device-tilt input of the window build and the headless runner, feeding
-// the same inputs as the on-screen controls. Process-wide: there is one keyboard.
-struct DeviceInput {
-  float throttle = 0;  // 0..1
-  float brake = 0;     // 0..1
-  float steer = 0;     // -1..1
-  bool handbrake = false;
-  float tilt = 0;  // -1..1, the device's sideways tilt
-  static DeviceInput& Get();
-};
-
 // The HUD's on-screen driving controls. Reads the pedals, the steering wheel, the left/right
 // buttons and the joystick by their press state (a hidden control gives no input) and drives the
 // "Player" car's VehicleController, which it finds by itself. The mode's own steering control

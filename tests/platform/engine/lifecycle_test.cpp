@@ -41,7 +41,7 @@ class Single final : public Component {
   static inline Ref<Single> instance;
   void Awake() override {
     if (instance) {
-      Destroy(&gameObject());
+      engine().Destroy(&gameObject());
       return;
     }
     instance = this;
@@ -93,7 +93,7 @@ TEST_F(LifecycleTest, LoadRequestedMidFrameTakesEffectAtItsEnd) {
   engine.RegisterScene({1, "B", [](Engine& e) { e.CreateObject("b"); }});
   engine.LoadSceneNow(0);
   engine.QueueInput([&] {
-    SceneManager::LoadScene(1);
+    engine.LoadScene(1);
     // The statements after the request still run in the old scene.
     ranAfterRequest = engine.FindByName("a") != nullptr && engine.activeSceneIndex() == 0;
   });
@@ -188,8 +188,8 @@ TEST_F(LifecycleTest, DestroyDuringUpdateIsSafe) {
     const char* ClassName() const override { return "Killer"; }
     Ref<GameObject> victim;
     void Update() override {
-      Destroy(victim.get());
-      Destroy(&gameObject());
+      engine().Destroy(victim.get());
+      engine().Destroy(&gameObject());
     }
   };
   GameObject& v = engine.CreateObject("victim");

@@ -24,12 +24,11 @@ TEST(PreferencesStore, WritesOfOneFrameReachTheBackendTogether) {
   MemoryPrefsBackend* raw = backend.get();
   Log::SetEcho(false);
   Engine engine(Engine::Options{std::move(backend)});
-  engine.QueueInput([] {
-    Engine::Current().prefs().SetInt("Coins", 1000);
-    Engine::Current().prefs().SetInt("UnlockLevels", 1);
+  engine.QueueInput([&engine] {
+    engine.prefs().SetInt("Coins", 1000);
+    engine.prefs().SetInt("UnlockLevels", 1);
     // Not on disk yet: the frame is still running.
-    EXPECT_TRUE(
-        dynamic_cast<MemoryPrefsBackend&>(Engine::Current().prefs().backend()).committed().empty());
+    EXPECT_TRUE(dynamic_cast<MemoryPrefsBackend&>(engine.prefs().backend()).committed().empty());
   });
   engine.RunFrameSeconds(1.0 / 60);
   EXPECT_EQ(raw->commitCount(), 1);
@@ -57,7 +56,7 @@ TEST(WebLinks, OnlyHttpAndHttpsAddressesOpen) {
   Log::SetEcho(false);
   Engine engine;
   for (const Case& c : cases) {
-    EXPECT_EQ(Application::OpenURL(c.url), c.ok) << c.url;
+    EXPECT_EQ(engine.OpenURL(c.url), c.ok) << c.url;
   }
   EXPECT_EQ(engine.openedLinks.size(), 2u);
 }

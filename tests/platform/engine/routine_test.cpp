@@ -59,10 +59,10 @@ TEST_F(RoutineTest, ScaledWaitEndsOnTheExactFrame) {
 TEST_F(RoutineTest, AtTimeScaleZeroScaledWaitsStandAndRealWaitsRun) {
   seq.StartCoroutine(seq.Scaled(0.5));
   seq.StartCoroutine(seq.Real(0.5));
-  Time::SetTimeScale(0);
+  engine.SetTimeScale(0);
   Run(10);
   EXPECT_EQ(seq.steps, (std::vector<std::string>{"scaled-begin", "real-begin", "real-end"}));
-  Time::SetTimeScale(1);
+  engine.SetTimeScale(1);
   Run(0.5);
   EXPECT_EQ(seq.steps.back(), "scaled-end");
 }
@@ -73,7 +73,7 @@ TEST_F(RoutineTest, DroppedWhenOwnerDestroyedButNotWhenDeactivated) {
   Run(1.0);
   EXPECT_EQ(seq.steps, (std::vector<std::string>{"tick0", "tick1"}));
   Ref<Sequencer> ref(&seq);
-  Destroy(&seq.gameObject());
+  engine.Destroy(&seq.gameObject());
   Run(2);
   EXPECT_FALSE(ref);
   EXPECT_EQ(engine.scheduler().pendingCount(), 0u);
@@ -138,10 +138,10 @@ TEST_F(RoutineTest, TimeSinceLevelLoadRestartsWithEachLoad) {
   engine.RegisterScene({0, "A", [](Engine& e) { e.CreateObject("x"); }});
   Run(2);
   engine.LoadSceneNow(0);
-  EXPECT_EQ(Time::timeSinceLevelLoad(), 0);
+  EXPECT_EQ(engine.timeSinceLevelLoad(), 0);
   Run(1.5);
-  EXPECT_DOUBLE_EQ(Time::timeSinceLevelLoad(), 1.5);
-  EXPECT_DOUBLE_EQ(Time::time(), 3.5);
+  EXPECT_DOUBLE_EQ(engine.timeSinceLevelLoad(), 1.5);
+  EXPECT_DOUBLE_EQ(engine.time(), 3.5);
 }
 
 }  // namespace

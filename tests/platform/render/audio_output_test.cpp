@@ -17,6 +17,7 @@ class AudioOutputTest : public ::testing::Test {
   void SetUp() override {
     out = AudioOutput::Open();
     if (!out) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+    out->Attach(engine);
   }
   void TearDown() override { out.reset(); }
   AudioSource& Source(const char* clip) {
@@ -51,8 +52,9 @@ TEST_F(AudioOutputTest, TheMusicFollowsItsLoopingSourceAndGoingAwayUnhooksTheCue
   out->Update(engine);
   EXPECT_FALSE(out->mixer().musicOn());
   out.reset();
-  EXPECT_FALSE(static_cast<bool>(AudioSource::onPlay));
-  Source("click").Play();  // silent, and no crash
+  AudioSource& click = Source("click");
+  click.Play();  // silent, and no crash (the sanitizer build would see a freed mixer)
+  EXPECT_EQ(click.playCount(), 1);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class VehicleTouchControlsTest : public ::testing::Test {
   void SetUp() override {
     Log::SetEcho(false);
     Log::Clear();
-    DeviceInput::Get() = {};
+    engine.deviceInput = {};
     test::AddGround(engine);
     GameObject& canvas = engine.CreateObject("HUD");
     touch = &canvas.AddComponent<VehicleTouchControls>();
@@ -33,7 +33,7 @@ class VehicleTouchControlsTest : public ::testing::Test {
     touch->joystick = stick = &panel->CreateChild("Joystick").AddComponent<DragControl>();
     reverse->gameObject().SetActive(false);  // the run starts in drive
   }
-  void TearDown() override { DeviceInput::Get() = {}; }
+  void TearDown() override { engine.deviceInput = {}; }
   const VehicleInput& Read() {
     engine.RunFrame(Engine::kFixedStep);
     return car.controller->input;
@@ -110,7 +110,7 @@ TEST_F(VehicleTouchControlsTest, TheShownThrottlePedalChoosesTheGear) {
   EXPECT_EQ(in.throttle, 1.0f);
   // The keyboard's throttle follows the gear on show.
   reverse->PointerUp();
-  DeviceInput::Get().throttle = 1;
+  engine.deviceInput.throttle = 1;
   EXPECT_TRUE(Read().reverse);
   EXPECT_EQ(Read().throttle, 1.0f);
 }
@@ -149,7 +149,7 @@ TEST_F(VehicleTouchControlsTest, EachModeSteersWithTheControlsOnShow) {
     if (c.rightHeld && c.buttonsShown) right->PointerDown();
     wheel->value = {c.wheelValue, 0};
     stick->value = c.stickValue;
-    DeviceInput::Get().tilt = c.tilt;
+    engine.deviceInput.tilt = c.tilt;
     EXPECT_FLOAT_EQ(Read().steer, c.steer);
   }
 }
@@ -165,7 +165,7 @@ TEST_F(VehicleTouchControlsTest, TheJoystickDrivesAndBrakesWithItsForwardAxis) {
 }
 
 TEST_F(VehicleTouchControlsTest, KeyboardFeedsTheSameInputs) {
-  DeviceInput& keys = DeviceInput::Get();
+  DeviceInput& keys = engine.deviceInput;
   keys.throttle = 1;
   keys.steer = -1;
   keys.handbrake = true;
