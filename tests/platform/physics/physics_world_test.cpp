@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ios>
 #include <set>
 
 #include "platform/physics/physics.h"
@@ -153,6 +154,20 @@ std::uint64_t CourseRun(float steerAtFour) {
   }
   EXPECT_TRUE(test::IsFinite(car.root->transform().position()));
   return hash;
+}
+
+// The pose hash of CourseRun(0.6f) as this build of the physics gives it, the same in the default
+// and the sanitizer builds. A change that moves any pose of the drive by one bit changes it. When
+// the physics or the car change on purpose, run this test, check the drive still plays as meant
+// (the drivability suite, a look in the window), and put the hash the failure prints here in the
+// same commit.
+constexpr std::uint64_t kGoldenCourseRunHash = 0xc6c0c14d4c011ee3;
+
+TEST(PhysicsDeterminism, AFixedDriveEndsOnItsGoldenPoseHash) {
+  Log::SetEcho(false);
+  const std::uint64_t hash = CourseRun(0.6f);
+  EXPECT_EQ(hash, kGoldenCourseRunHash)
+      << "the drive's poses changed; if that was meant, the new hash is 0x" << std::hex << hash;
 }
 
 TEST(PhysicsDeterminism, SameInputsGiveTheSameTrajectoryBitForBit) {
