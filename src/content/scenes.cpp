@@ -1,5 +1,7 @@
 #include "content/scenes.h"
 
+#include "content/pictures.h"
+
 namespace sp {
 
 void RegisterGameScenes(Engine& engine) {
@@ -7,6 +9,7 @@ void RegisterGameScenes(Engine& engine) {
   engine.RegisterScene({kSplashScene, "Splash", BuildSplashScene});
   engine.RegisterScene({kMenuScene, kMenuSceneName, BuildMenuScene});
   engine.RegisterScene({kGameplayScene, kGameplaySceneName, BuildGameplayScene});
+  RegisterGamePictures(engine);
 }
 
 }  // namespace sp

@@ -404,6 +404,7 @@ void GlRenderer::DrawTransparent(const SceneView& view) {
 }
 
 void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
+  pictures_ = engine.FindService<PictureBook>();
   // The widgets' triangles are gathered first; only when they differ from the last drawn ones
   // are they drawn again, into the layer.
   uiVertices_.clear();
@@ -556,9 +557,6 @@ void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {
 void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
   if (img.fillAmount <= 0 || px.w <= 0 || px.h <= 0) return;
   Color tint = Tinted(img.color, alpha);
-  // Coins are gold: a coin picture its author left white (the reward piles) is drawn in gold.
-  if (img.sprite.starts_with("coin") && tint.r > 0.99f && tint.g > 0.99f && tint.b > 0.99f)
-    tint = {1.0f, 0.8f, 0.25f, tint.a};
   const GameObject& o = img.gameObject();
   if (const Button* b = o.GetComponent<Button>(); b != nullptr && b->pressed())
     tint = {tint.r * 0.72f, tint.g * 0.72f, tint.b * 0.72f, tint.a};
@@ -578,7 +576,8 @@ void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
   const bool fullWindow = img.sprite == "panel" && px.x <= 0.5f && px.y <= 0.5f &&
                           px.w >= static_cast<float>(width_) - 1 &&
                           px.h >= static_cast<float>(height_) - 1;
-  std::vector<SpriteVertex> shape = BuildSprite(fullWindow ? "rect" : img.sprite, px.w, px.h);
+  std::vector<SpriteVertex> shape =
+      BuildSprite(pictures_, fullWindow ? "rect" : img.sprite, px.w, px.h);
   std::vector<UiVertex> vertices;
   vertices.reserve(shape.size());
   for (const SpriteVertex& v : shape) {
@@ -629,9 +628,9 @@ void GlRenderer::DrawToggleMark(const Toggle& t, Rect px, float alpha) {
     for (const SpriteVertex& v : s)
       vertices.push_back({ox + v.p.x, oy + v.p.y, c.r, c.g, c.b, c.a, 0, 0});
   };
-  add(BuildSprite("bar", w, h), x, y, track);
+  add(BuildSprite(pictures_, "bar", w, h), x, y, track);
   const float k = h - 6;
-  add(BuildSprite("knob", k, k), t.isOn ? x + w - k - 3 : x + 3, y + 3, knob);
+  add(BuildSprite(pictures_, "knob", k, k), t.isOn ? x + w - k - 3 : x + 3, y + 3, knob);
   Queue(vertices, 0, {});
 }
 
@@ -680,7 +679,7 @@ void GlRenderer::DrawOverlay(const ServiceOverlay& overlay, const UiFit& fit) {
     const Rect px = fit.ToPixels(item.rect);
     if (!item.sprite.empty()) {
       std::vector<UiVertex> vertices;
-      for (const SpriteVertex& v : BuildSprite(item.sprite, px.w, px.h))
+      for (const SpriteVertex& v : BuildSprite(pictures_, item.sprite, px.w, px.h))
         vertices.push_back({px.x + v.p.x, px.y + v.p.y, std::min(item.color.r * v.shade.r, 1.0f),
                             std::min(item.color.g * v.shade.g, 1.0f),
                             std::min(item.color.b * v.shade.b, 1.0f), item.color.a * v.shade.a, 0,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/picture.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/text_cache.h"
 #include "platform/render/ui_view.h"
@@ -89,6 +90,8 @@ class GlRenderer {
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024, shadowTextureSize_ = 0;
   float sceneScale_ = 1;
+  // The game's pictures of the engine being drawn (none: only the renderer's own shapes).
+  const PictureBook* pictures_ = nullptr;
   unsigned sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
   int sceneWidth_ = 0, sceneHeight_ = 0;
   Mat4 lightViewProj_;

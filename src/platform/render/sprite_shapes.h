@@ -3,24 +3,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/math.h"
+#include "platform/engine/picture.h"
 
 namespace sp::render {
 
-// One corner of a flat triangle: a point in the picture's own pixels (0..w across, 0..h down) and
-// a shade that multiplies the widget's tint (white keeps the tint, darker draws a shadow or an
-// outline, alpha fades).
-struct SpriteVertex {
-  Vec2 p;
-  Color shade;
-};
+// The triangle list (three vertices per triangle) of the picture `name` filling a w x h box: the
+// game's picture from `book` when it has one, else one of the renderer's own plain shapes ("rect"
+// a square box, "bar" a rounded bar, "knob" a disc); any other name draws as a rounded panel.
+std::vector<SpriteVertex> BuildSprite(const PictureBook* book, std::string_view name, float w,
+                                      float h);
 
-// The pictures the content names, drawn from simple shapes so the game needs no image files.
-// Names it does not know draw as a plain rounded rectangle. The result is a triangle list (three
-// vertices per triangle) filling a w x h box.
-std::vector<SpriteVertex> BuildSprite(std::string_view name, float w, float h);
-
-// Whether BuildSprite has a picture of its own for `name` (tests; the debug overlay).
-bool IsKnownSprite(std::string_view name);
+// Whether `name` is one of the renderer's own shapes or a picture of `book` (tests; the debug
+// overlay).
+bool IsKnownSprite(const PictureBook* book, std::string_view name);
 
 }  // namespace sp::render

@@ -9,64 +9,43 @@
 namespace sp::render {
 namespace {
 
-// Every picture the content names (and a name it does not know) is drawn inside its own box.
-TEST(SpriteShapes, EveryPictureIsDrawnAsWholeTrianglesInsideItsBox) {
-  const char* names[] = {"panel",
-                         "button",
-                         "control",
-                         "select",
-                         "selected",
-                         "Buy",
-                         "toggle",
-                         "bar",
-                         "coin",
-                         "coins",
-                         "coins1",
-                         "coins7",
-                         "star",
-                         "star_full",
-                         "star_empty",
-                         "lock",
-                         "steering_wheel",
-                         "tick",
-                         "hand",
-                         "ripple",
-                         "highlight",
-                         "pricetag",
-                         "car",
-                         "gear_drive",
-                         "gear_reverse",
-                         "tile_select",
-                         "claimed_shade",
-                         "knob",
-                         "no such picture",
-                         ""};
-  const struct { float w, h; } boxes[] = {{100, 100}, {300, 40}, {30, 120}};
-  for (const char* name : names)
-    for (auto box : boxes) {
-      std::vector<SpriteVertex> v = BuildSprite(name, box.w, box.h);
-      ASSERT_FALSE(v.empty()) << name;
-      EXPECT_EQ(v.size() % 3, 0u) << name;
-      for (const SpriteVertex& p : v) {
-        EXPECT_GE(p.p.x, -0.01f) << name << " " << box.w << "x" << box.h;
-        EXPECT_LE(p.p.x, box.w + 0.01f) << name << " " << box.w << "x" << box.h;
-        EXPECT_GE(p.p.y, -0.01f) << name << " " << box.w << "x" << box.h;
-        EXPECT_LE(p.p.y, box.h + 0.01f) << name << " " << box.w << "x" << box.h;
-      }
-    }
-  EXPECT_TRUE(BuildSprite("star", 0, 50).empty());
+// Fills its box in a shade none of the renderer's own shapes uses, so the test sees which it got.
+void Marker(Painter& p, std::string_view /*name*/, float w, float h) {
+  p.Box(0, 0, w, h, {0.25f, 0, 0, 1});
 }
 
-TEST(SpriteShapes, AnEmptyStarLooksDifferentFromAFullOne) {
-  auto full = BuildSprite("star_full", 100, 100);
-  auto empty = BuildSprite("star_empty", 100, 100);
-  bool darkInside = false;
-  for (const SpriteVertex& v : empty) darkInside = darkInside || v.shade.r < 0.5f;
-  EXPECT_TRUE(darkInside);
-  for (const SpriteVertex& v : full)
-    EXPECT_TRUE(v.shade.r >= 0.99f || v.shade.a < 1) << "a full star is all tint";
-  EXPECT_TRUE(IsKnownSprite("coins3"));
-  EXPECT_FALSE(IsKnownSprite("no such picture"));
+TEST(SpriteShapes, TheGamesPicturesComeFromItsBookAndTheRestAreTheRenderersOwn) {
+  Engine engine;
+  PictureBook& book = PictureBook::Of(engine);
+  book.Add("star", Marker);
+  book.AddFamily("coins", Marker);
+  struct Case {
+    const char* name;
+    bool fromBook;
+  };
+  const Case cases[] = {
+      {"star", true},  {"coins3", true}, {"rect", false}, {"bar", false},
+      {"knob", false}, {"panel", false}, {"lock", false}, {"no such picture", false},
+      {"", false}};
+  const struct { float w, h; } boxes[] = {{100, 100}, {300, 40}, {30, 120}};
+  for (const Case& c : cases)
+    for (auto box : boxes) {
+      std::vector<SpriteVertex> v = BuildSprite(&book, c.name, box.w, box.h);
+      ASSERT_FALSE(v.empty()) << c.name;
+      EXPECT_EQ(v.size() % 3, 0u) << c.name;
+      EXPECT_EQ(v.front().shade.g == 0, c.fromBook) << c.name;
+      for (const SpriteVertex& p : v) {
+        EXPECT_GE(p.p.x, -0.01f) << c.name << " " << box.w << "x" << box.h;
+        EXPECT_LE(p.p.x, box.w + 0.01f) << c.name << " " << box.w << "x" << box.h;
+        EXPECT_GE(p.p.y, -0.01f) << c.name << " " << box.w << "x" << box.h;
+        EXPECT_LE(p.p.y, box.h + 0.01f) << c.name << " " << box.w << "x" << box.h;
+      }
+    }
+  EXPECT_TRUE(BuildSprite(&book, "star", 0, 50).empty());
+  EXPECT_FALSE(BuildSprite(nullptr, "star", 50, 50).empty()) << "no book: a plain panel";
+  EXPECT_TRUE(IsKnownSprite(&book, "coins3"));
+  EXPECT_TRUE(IsKnownSprite(nullptr, "knob"));
+  EXPECT_FALSE(IsKnownSprite(&book, "lock"));
 }
 
 // The wedge the renderer draws is the ramp the physics drives on: flat underneath, rising to
