@@ -66,6 +66,10 @@ class Component : public Object {
   // The engine that runs this component's object: its clocks, scenes, store and services.
   [[nodiscard]] Engine& engine() const;
 
+  // 1 for the engine's first component, then counting up: tools tell components of one class
+  // apart by it.
+  [[nodiscard]] std::uint64_t creationOrder() const { return creationOrder_; }
+
   [[nodiscard]] bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
   // Enabled and its object active in the hierarchy.
@@ -104,6 +108,7 @@ class Component : public Object {
   friend class Scheduler;
 
   GameObject* owner_ = nullptr;
+  std::uint64_t creationOrder_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;
   bool live_ = false;  // OnEnable has run and OnDisable has not

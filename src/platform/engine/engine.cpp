@@ -51,11 +51,15 @@ GameObject& Engine::Instantiate(const Prefab& prefab, Vec3 position, Quat rotati
   root.transform().SetPositionAndRotation(position, rotation);
   if (prefab.build) prefab.build(root);
   --buildDepth_;
-  if (!building()) AwakenSubtree(root);
+  if (!building()) {
+    if (beforeAwake) beforeAwake(root);
+    AwakenSubtree(root);
+  }
   return root;
 }
 
 void Engine::ComponentAdded(Component& c) {
+  c.creationOrder_ = ++componentsCreated_;
   if (!building()) RefreshComponent(c);
 }
 
@@ -325,6 +329,9 @@ void Engine::DoLoad(int buildIndex) {
   --buildDepth_;
   std::vector<GameObject*> fresh;
   for (std::size_t i = firstNew; i < roots_.size(); ++i) fresh.push_back(roots_[i].get());
+  if (beforeAwake)
+    for (GameObject* o : fresh)
+      if (!o->destroyed()) beforeAwake(*o);
   for (GameObject* o : fresh)
     if (!o->destroyed()) AwakenSubtree(*o);
 }

@@ -198,6 +198,10 @@ class Engine {
   std::uint64_t seed = 1;
   // Every link the game asked to open, in order (only http and https links are accepted).
   std::vector<std::string> openedLinks;
+  // Called with every freshly built tree (the new roots of a loaded scene, a spawned template)
+  // before its components wake: tools change authored values there, as if the scene had been
+  // authored with them.
+  std::function<void(GameObject& root)> beforeAwake;
   // Hands an accepted link to the desktop; null in headless runs.
   std::function<void(const std::string&)> linkOpener;
   // Told of every AudioSource::Play (set by the sound backend; null when silent).
@@ -238,6 +242,7 @@ class Engine {
   int buildDepth_ = 0;
   Ticks scaledNow_ = 0, realNow_ = 0, levelLoadScaled_ = 0, scaledDelta_ = 0, realDelta_ = 0;
   std::uint64_t sceneLoads_ = 0;
+  std::uint64_t componentsCreated_ = 0;
   Ticks fixedAccumulator_ = 0;
   std::uint64_t frame_ = 0;
   bool inFixedStep_ = false;

@@ -108,6 +108,7 @@ int NotificationService::Schedule(LocalNotification notification, const std::str
   Log::Info("notify", "scheduled #" + std::to_string(id) + " \"" + notification.title + "\" for " +
                           FormatLocalTime(notification.fireTime));
   pending_.push_back({id, channelId, std::move(notification)});
+  scheduled_.push_back(pending_.back());
   return id;
 }
 

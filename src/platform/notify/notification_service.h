@@ -90,6 +90,8 @@ class NotificationService final : public EngineService {
   [[nodiscard]] const std::vector<PendingNotification>& pending() const { return pending_; }
   [[nodiscard]] const std::vector<int>& displayed() const { return displayed_; }
   [[nodiscard]] const std::vector<DeliveredNotification>& delivered() const { return delivered_; }
+  // Every notification scheduled so far, in order, the cancelled ones included.
+  [[nodiscard]] const std::vector<PendingNotification>& scheduled() const { return scheduled_; }
 
   // Delivers what is due by the device clock now (the frame task calls it; tests may too).
   void Tick();
@@ -105,6 +107,7 @@ class NotificationService final : public EngineService {
   std::vector<PendingNotification> pending_;
   std::vector<int> displayed_;
   std::vector<DeliveredNotification> delivered_;
+  std::vector<PendingNotification> scheduled_;
   std::vector<pid_t> children_;
   int nextId_ = 1;
 };
