@@ -72,7 +72,7 @@ std::string ParseArg(Engine& engine, const std::string& word, A& out) {
   } else if constexpr (std::is_same_v<A, Component*>) {
     // "none", a class name (its one live component), or a target naming a component.
     if (word == "none") return out = nullptr, std::string();
-    if (word.find_first_of("./#") == std::string::npos) {
+    if (word.find_first_of("./#[@") == std::string::npos) {
       Component* c = FindComponentByClass(engine, word);
       if (c == nullptr) return "no component " + word + " in the loaded scene";
       out = c;

@@ -45,6 +45,9 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--json") {
       o.json = true;
+    } else if (a == "--junit") {
+      if (!value(o.junitPath)) return p;
+      if (o.junitPath.empty()) return p.error = "--junit needs a file", p;
     } else if (a == "--echo-log") {
       o.echoLog = true;
     } else if (a == "--script") {
@@ -114,11 +117,14 @@ options:
                        (default: the game's own)
   --net online|offline the reachability answer (default online)
   --seed N             seed of everything random (default 1)
-  --json               print results as JSON lines
+  --json               print results as JSON lines (bytes that are not UTF-8 as \xHH)
+  --junit FILE         also write a JUnit XML report to FILE: one test case per expect
   --echo-log           copy the game's log lines to stderr as they are written
   --help               this text
 
-commands (TARGET: Class.field, Class.field[i], /Root/Child/..., or #name):
+commands (TARGET: Class.field, Class.field[i], Class[N].field, Class@/Path/To/Object.field,
+  Class[N], Class@/Path, /Root/Child/..., or #name; Class[N] is the N-th component of the class,
+  from 0 in creation order, inactive ones included):
   wait S                          advance S seconds of real time, frame by frame
   frames N                        advance N frames
   tap TARGET                      click a button (an error when inactive or not interactable)
@@ -128,21 +134,54 @@ commands (TARGET: Class.field, Class.field[i], /Root/Child/..., or #name):
   key NAME down|up                gas, brake, left, right, handbrake, gear, pause
   autopilot on|off                drive the loaded course's route
   app pause|resume|quit           application lifecycle
-  clock +H | clock -H | clock ISO move the device clock by hours, or set it
+  clock +H | clock -H | clock ISO move the device clock by hours (at most 100 years), or set it;
+                                  it stays within the years 0001 to 9999
   net online|offline              change the reachability answer
   ads fill|nofill                 change whether the ad network has ads ready
   set store KEY int|text VALUE    write a store entry (committed at the end of the frame)
-  print screen|store|events|ads|log|notifications|TARGET
+  set field Class.field VALUE     change a scene setting of every component of the class, now and
+                                  in every scene loaded later (before its components start):
+                                  GameManager.isDebugging, .levelNo, .activeCar;
+                                  UIController.i_TotalLevelsInGame,
+                                  ._bAdsOnButtonAfterCompleteFail, .isTimer, ._StreeningType,
+                                  .crossPromotionPage1, .crossPromotionPage2;
+                                  HIntTweens.WaitTime; MainMenuController.speed, .storePage,
+                                  .developerPage, .privacyPolicyPage, .crossPromotionPage1,
+                                  .crossPromotionPage2; ConsentScript.PrivacyPolicy;
+                                  LOcalNotification.title, .content
+  print screen|store|events|ads|log|notifications|toasts|links|consent|TARGET
+
   expect scene NAME|INDEX
-  expect active TARGET | expect inactive TARGET
+  expect active TARGET | expect inactive TARGET     active in the hierarchy (so are
+                                  active-in-hierarchy and inactive-in-hierarchy)
+  expect active-self TARGET | expect inactive-self TARGET   the object's own flag
   expect text TARGET "TEXT"
   expect store KEY VALUE | expect store KEY none
-  expect event NAME PARAM VALUE   sent since the previous expect event/custom-event
-  expect custom-event NAME        sent since the previous expect event/custom-event
-  expect log "TEXT"               a log line containing TEXT since the previous expect log
-  expect ad banner|interstitial|rewarded PLACEMENT   shown since the previous expect ad
   expect timescale X
-  expect field Class.field VALUE
+  expect field TARGET VALUE
+  expect colour TARGET R G B [A] [±TOL]   an image's colour, else a text's (TOL 0.01)
+  expect fill TARGET AMOUNT [±TOL]         an image's fill amount (TOL 0.001)
+  expect picture TARGET NAME               an image's sprite
+  expect position TARGET X Y Z [±TOL]      where the object stands in the world (TOL 0.01)
+  expect rotation TARGET X Y Z [±TOL]      its rotation in degrees, Euler angles (TOL 0.5)
+  expect scale TARGET S | X Y Z [±TOL]     its own scale (TOL 0.001)
+  expect consent-passed true|false         the consent the ad network was started with
+  (a tolerance is written ±0.01 or +-0.01)
+
+  What the game sent or asked for is looked for since the previous match of its kind: an expect
+  passes at the first match and the next one looks past it. expect no ... passes when nothing
+  since then matches, and moves nothing:
+  expect [no] event NAME [PARAM VALUE]
+  expect [no] custom-event NAME
+  expect [no] log "TEXT"          a log line containing TEXT
+  expect [no] ad banner|interstitial|rewarded [PLACEMENT]   shown
+  expect [no] ad banner-hidden [PLACEMENT]                  hidden (not replaced by the next)
+  expect [no] ad load banner|interstitial|rewarded [PLACEMENT]   asked to load
+  expect [no] notification [delivered] [channel ID] [title "TEXT"] [text "TEXT"]
+                  [at ISO [±SECONDS]] [repeat HOURS|none]
+                                  scheduled (or delivered); at matches within 60 s unless told
+  expect toast "TEXT" | expect no toast ["TEXT"]
+  expect link URL | expect no link [URL]   a web link the game asked to open
 
 A line whose first word starts with # is a comment, and so is the rest of a line from a # that
 stands alone or is followed by a space; "#name" elsewhere is a target. Texts with spaces go in

@@ -20,7 +20,8 @@ struct RunnerOptions {
   bool online = true;
   std::uint64_t seed = 1;
   bool json = false;
-  bool echoLog = false;  // also copy the game's log lines to stderr as they are written
+  std::string junitPath;  // empty: no JUnit report
+  bool echoLog = false;   // also copy the game's log lines to stderr as they are written
   bool help = false;
 };
 

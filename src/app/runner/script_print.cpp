@@ -1,3 +1,4 @@
+#include "app/runner/report_text.h"
 #include "app/runner/script_runner.h"
 #include "platform/ads/ad_network.h"
 #include "platform/ads/toast.h"
@@ -6,8 +7,6 @@
 
 namespace sp {
 namespace {
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 // What a widget shows, in a few words: "Button", "Text \"Play\"", "Toggle on" ...
 std::string DescribeWidgets(const GameObject& o) {
@@ -53,6 +52,11 @@ std::string ValueText(const PrefsValue& v) {
   return Quoted(std::get<std::string>(v));
 }
 
+std::string ColourText(const Color& c) {
+  return FormatNumber(c.r) + " " + FormatNumber(c.g) + " " + FormatNumber(c.b) + " " +
+         FormatNumber(c.a);
+}
+
 void DescribeObjectState(const GameObject& o, std::vector<std::string>& out) {
   out.push_back(o.Path() + (o.activeInHierarchy() ? "  active"
                             : o.activeSelf()      ? "  inactive (a parent is inactive)"
@@ -65,22 +69,27 @@ void DescribeObjectState(const GameObject& o, std::vector<std::string>& out) {
     else if (auto* t = dynamic_cast<Toggle*>(c.get()))
       line += t->isOn ? " on" : " off";
     else if (auto* tx = dynamic_cast<Text*>(c.get()))
-      line += " " + Quoted(tx->text);
+      line += " " + Quoted(tx->text) + " colour " + ColourText(tx->color);
     else if (auto* im = dynamic_cast<Image*>(c.get()))
-      line += " sprite " + Quoted(im->sprite) + " fill " + FormatNumber(im->fillAmount);
+      line += " picture " + Quoted(im->sprite) + " fill " + FormatNumber(im->fillAmount) +
+              " colour " + ColourText(im->color);
     out.push_back(std::move(line));
   }
-  if (o.name() != "Transform") {
-    Vec3 p = o.transform().position();
-    out.push_back("  position " + FormatNumber(p.x) + "," + FormatNumber(p.y) + "," +
-                  FormatNumber(p.z));
-  }
+  const Transform& t = o.transform();
+  Vec3 p = t.position(), s = t.localScale();
+  Quat q = t.rotation();
+  out.push_back("  position " + FormatNumber(p.x) + " " + FormatNumber(p.y) + " " +
+                FormatNumber(p.z) + ", rotation (w x y z) " + FormatNumber(q.w) + " " +
+                FormatNumber(q.x) + " " + FormatNumber(q.y) + " " + FormatNumber(q.z) + ", scale " +
+                FormatNumber(s.x) + " " + FormatNumber(s.y) + " " + FormatNumber(s.z));
 }
 
 }  // namespace
 
 void ScriptRunner::CmdPrint(const ScriptLine& line) {
-  if (!Arity(line, 1, 1, "print screen|store|events|ads|log|notifications|TARGET")) return;
+  if (!Arity(line, 1, 1,
+             "print screen|store|events|ads|log|notifications|toasts|links|consent|TARGET"))
+    return;
   const std::string& what = line.words[1];
   if (what == "screen") return PrintScreen(line);
   if (what == "store") return PrintStore(line);
@@ -88,6 +97,9 @@ void ScriptRunner::CmdPrint(const ScriptLine& line) {
   if (what == "ads") return PrintAds(line);
   if (what == "log") return PrintLog(line);
   if (what == "notifications") return PrintNotifications(line);
+  if (what == "toasts") return PrintToasts(line);
+  if (what == "links") return PrintLinks(line);
+  if (what == "consent") return PrintConsent(line);
   PrintTarget(line);
 }
 
@@ -156,19 +168,47 @@ void ScriptRunner::PrintNotifications(const ScriptLine& line) {
   NotificationService& n = NotificationService::Of(host_.engine());
   std::vector<std::string> out;
   for (auto& c : n.channels()) out.push_back("channel " + Quoted(c.id) + " " + Quoted(c.name));
-  auto describe = [](const LocalNotification& x) {
-    std::string s = Quoted(x.title) + " " + Quoted(x.text) + " at " + FormatLocalTime(x.fireTime);
-    if (x.repeatInterval.count() > 0)
-      s += " every " + std::to_string(x.repeatInterval.count()) + " s";
-    return s;
-  };
   for (auto& p : n.pending())
-    out.push_back("pending #" + std::to_string(p.id) + " " + describe(p.notification));
+    out.push_back("pending #" + std::to_string(p.id) + " " +
+                  DescribeNotification(p.channelId, p.notification));
   for (auto& d : n.delivered())
-    out.push_back("delivered #" + std::to_string(d.id) + " " + describe(d.notification) +
-                  ", delivered " + FormatLocalTime(d.deliveredAt));
+    out.push_back("delivered #" + std::to_string(d.id) + " " +
+                  DescribeNotification(d.channelId, d.notification) + ", delivered " +
+                  FormatLocalTime(d.deliveredAt));
+  const auto& scheduled = n.scheduled();
+  for (std::size_t i = 0; i < scheduled.size(); ++i)
+    out.push_back("scheduled #" + std::to_string(scheduled[i].id) + " " +
+                  DescribeNotification(scheduled[i].channelId, scheduled[i].notification) +
+                  (i == scheduledCursor_ ? "   <- next expect notification looks from here" : ""));
   if (out.empty()) out.push_back("(no channel, nothing pending or delivered)");
   Output(line, "notifications", out);
+}
+
+void ScriptRunner::PrintToasts(const ScriptLine& line) {
+  std::vector<std::string> out;
+  const auto& shown = Toast::Of(host_.engine()).shown();
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    out.push_back(FormatNumber(shown[i].time) + " toast " + Quoted(shown[i].text) +
+                  (i == toastCursor_ ? "   <- next expect toast looks from here" : ""));
+  if (out.empty()) out.push_back("(no toast)");
+  Output(line, "toasts", out);
+}
+
+void ScriptRunner::PrintLinks(const ScriptLine& line) {
+  std::vector<std::string> out;
+  const auto& links = host_.engine().openedLinks;
+  for (std::size_t i = 0; i < links.size(); ++i)
+    out.push_back(links[i] + (i == linkCursor_ ? "   <- next expect link looks from here" : ""));
+  if (out.empty()) out.push_back("(no link opened)");
+  Output(line, "links", out);
+}
+
+void ScriptRunner::PrintConsent(const ScriptLine& line) {
+  const AdNetwork& ads = AdNetwork::Of(host_.engine());
+  std::string s = !ads.initialiseRequested() ? std::string("the ad network was not started")
+                                             : std::string("the ad network started with consent ") +
+                                                   (ads.userConsent() ? "true" : "false");
+  Output(line, "consent", {s});
 }
 
 void ScriptRunner::PrintTarget(const ScriptLine& line) {

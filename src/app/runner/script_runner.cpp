@@ -7,6 +7,7 @@
 #include "app/runner/iso_time.h"
 #include "app/runner/json_text.h"
 #include "app/runner/operations.h"
+#include "app/runner/scene_settings.h"
 #include "content/autopilot.h"
 #include "platform/analytics/analytics_service.h"
 #include "platform/analytics/custom_analytics_service.h"
@@ -462,8 +463,9 @@ void ScriptRunner::CmdNetAds(const ScriptLine& line) {
 }
 
 void ScriptRunner::CmdSet(const ScriptLine& line) {
+  if (line.words.size() >= 2 && line.words[1] == "field") return SetField(line);
   if (line.words.size() != 5 || line.words[1] != "store")
-    return Error(line, "usage: set store KEY int|text VALUE");
+    return Error(line, "usage: set store KEY int|text VALUE | set field Class.field VALUE");
   if (RefuseAfterQuit(line)) return;
   const std::string& key = line.words[2];
   const std::string& type = line.words[3];
@@ -481,6 +483,54 @@ void ScriptRunner::CmdSet(const ScriptLine& line) {
   } else {
     Error(line, "an entry is int or text");
   }
+}
+
+void ScriptRunner::SetField(const ScriptLine& line) {
+  if (line.words.size() != 4) return Error(line, "usage: set field Class.field VALUE");
+  if (RefuseAfterQuit(line)) return;
+  const std::string& name = line.words[2];
+  const std::string& value = line.words[3];
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos || name.find_first_of("[@/#") != std::string::npos)
+    return Error(line,
+                 "set field takes Class.field: a scene setting of every component of "
+                 "the class");
+  std::string className = name.substr(0, dot), field = name.substr(dot + 1);
+  const SceneSetting* setting = FindSceneSetting(className, field);
+  if (setting == nullptr) {
+    std::string ofClass, all;
+    for (const SceneSetting& s : SceneSettings()) {
+      std::string full = std::string(s.className) + "." + s.field;
+      all += (all.empty() ? "" : ", ") + full;
+      if (className == s.className) ofClass += (ofClass.empty() ? "" : ", ") + std::string(s.field);
+    }
+    return Error(
+        line, name + " is not a scene setting; set field changes only " +
+                  (ofClass.empty() ? "these: " + all : "these of " + className + ": " + ofClass));
+  }
+  if (!FitsSetting(*setting, value))
+    return Error(line,
+                 "'" + value + "' is not " + SettingKindName(setting->kind) + " (" + name + ")");
+  // Later loads build the scenes afresh: the setting is kept and given to every component of the
+  // class in a freshly built tree before it wakes, as if the scene had been authored with it.
+  if (!settings_) {
+    settings_ = std::make_shared<std::vector<SettingOverride>>();
+    host_.engine().beforeAwake = [settings = settings_](GameObject& root) {
+      std::vector<Component*> all;
+      for (const SettingOverride& o : *settings) {
+        all.clear();
+        CollectComponentsOfClass(root, o.setting->className, all);
+        for (Component* c : all)
+          if (FoundField f = FindField(*c, o.setting->field); f.found && f.access.set)
+            f.access.set(o.value);
+      }
+    };
+  }
+  std::erase_if(*settings_, [&](const SettingOverride& o) { return o.setting == setting; });
+  settings_->push_back({setting, value});
+  for (Component* c : ComponentsOfClass(host_.engine(), className))
+    if (FoundField f = FindField(*c, field); !f.found || !f.access.set || !f.access.set(value))
+      return Error(line, name + " cannot be set to '" + value + "'");
 }
 
 }  // namespace sp

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/runner/game_host.h"
+#include "app/runner/scene_settings.h"
 #include "app/runner/script_line.h"
 #include "app/runner/targets.h"
 #include "platform/engine/ui.h"
@@ -97,18 +100,42 @@ class ScriptRunner {
   void CmdClock(const ScriptLine& line);
   void CmdNetAds(const ScriptLine& line);
   void CmdSet(const ScriptLine& line);
+  void SetField(const ScriptLine& line);
   void CmdPrint(const ScriptLine& line);
   void CmdExpect(const ScriptLine& line);
 
   void ExpectScene(const ScriptLine& line);
-  void ExpectActive(const ScriptLine& line, bool active);
+  // `self`: the object's own flag; otherwise active in the hierarchy (it and every parent).
+  void ExpectActive(const ScriptLine& line, bool active, bool self);
   void ExpectText(const ScriptLine& line);
   void ExpectStore(const ScriptLine& line);
-  void ExpectEvent(const ScriptLine& line, bool custom);
-  void ExpectLog(const ScriptLine& line);
-  void ExpectAd(const ScriptLine& line);
   void ExpectTimescale(const ScriptLine& line);
   void ExpectField(const ScriptLine& line);
+  void ExpectColour(const ScriptLine& line);
+  void ExpectFill(const ScriptLine& line);
+  void ExpectPicture(const ScriptLine& line);
+  void ExpectTransform(const ScriptLine& line);
+  // What the game sent or asked for, since the previous expect of the kind
+  // (script_expect_seen.cpp); `at` is the first word after the kind, `negative` an `expect no`.
+  void ExpectEvent(const ScriptLine& line, std::size_t at, bool negative, bool custom);
+  void ExpectLog(const ScriptLine& line, std::size_t at, bool negative);
+  void ExpectAd(const ScriptLine& line, std::size_t at, bool negative);
+  void ExpectNotification(const ScriptLine& line, std::size_t at, bool negative);
+  void ExpectToast(const ScriptLine& line, std::size_t at, bool negative);
+  void ExpectLink(const ScriptLine& line, std::size_t at, bool negative);
+  void ExpectConsentPassed(const ScriptLine& line, std::size_t at);
+  // One look at the first `count` things of a kind seen so far, from `cursor` on: an expect
+  // passes at the first match and moves the cursor past it; an `expect no` passes when nothing
+  // matches and leaves the cursor.
+  void CheckSeen(const ScriptLine& line, bool negative, std::size_t count, std::size_t& cursor,
+                 const std::function<bool(std::size_t)>& matches,
+                 const std::function<std::string(std::size_t)>& describe, const std::string& wanted,
+                 const std::string& noun);
+  // Reads the numbers of an expect from word `from` on, with an optional last tolerance word
+  // (±TOL); reports an error and gives false when they do not fit.
+  bool ReadNumbers(const ScriptLine& line, std::size_t from, std::size_t minCount,
+                   std::size_t maxCount, double defaultTolerance, std::vector<double>& values,
+                   double& tolerance, const char* usage);
 
   void PrintScreen(const ScriptLine& line);
   void PrintStore(const ScriptLine& line);
@@ -116,6 +143,9 @@ class ScriptRunner {
   void PrintAds(const ScriptLine& line);
   void PrintLog(const ScriptLine& line);
   void PrintNotifications(const ScriptLine& line);
+  void PrintToasts(const ScriptLine& line);
+  void PrintLinks(const ScriptLine& line);
+  void PrintConsent(const ScriptLine& line);
   void PrintTarget(const ScriptLine& line);
 
   // Checks the word count (`min`..`max` words after the command); reports an error when wrong.
@@ -146,12 +176,22 @@ class ScriptRunner {
   int currentLine_ = 0;
   std::vector<Result> results_;
 
+  struct SettingOverride {
+    const SceneSetting* setting;
+    std::string value;
+  };
+  // Shared with the engine's hook for freshly built scenes, which may outlive the runner.
+  std::shared_ptr<std::vector<SettingOverride>> settings_;
+
   std::vector<SeenEvent> events_;
   std::size_t analyticsSeen_ = 0, customSeen_ = 0;
   std::size_t eventCursor_ = 0;
   std::vector<SeenLog> log_;
   std::size_t logCursor_ = 0;
   std::size_t adCursor_ = 0;
+  std::size_t scheduledCursor_ = 0, deliveredCursor_ = 0;
+  std::size_t toastCursor_ = 0;
+  std::size_t linkCursor_ = 0;
 };
 
 }  // namespace sp

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/runner/game_host.h"
+#include "app/runner/junit_report.h"
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
 #include "platform/engine/log.h"
@@ -42,6 +43,11 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
     if (file.bad()) return badInput("cannot read the script " + options.scriptPath);
     script.str(std::move(all));
   }
+  // The report's file is made now, so that a path that cannot be written stops the run early.
+  if (!options.junitPath.empty()) {
+    std::ofstream report(options.junitPath, std::ios::binary | std::ios::trunc);
+    if (!report) return badInput("cannot write the report " + options.junitPath);
+  }
   std::istream& in = options.scriptPath.empty() ? input : script;
   if (options.scriptPath.empty() && inputIsTerminal)
     err << "stuntpark-sim: reading commands, one per line; end with Ctrl-D (--help for the list)\n";
@@ -63,6 +69,18 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
     runner.Fatal("reading the commands failed after line " + std::to_string(number));
   host->Flush();
   RunStatus status = runner.Finish();
+  if (!options.junitPath.empty()) {
+    std::string suite = options.scriptPath.empty()
+                            ? std::string("standard input")
+                            : std::filesystem::path(options.scriptPath).stem().string();
+    std::ofstream report(options.junitPath, std::ios::binary | std::ios::trunc);
+    report << JunitXml(suite, runner.results());
+    report.flush();
+    if (!report) {
+      err << "stuntpark-sim: cannot write the report " << options.junitPath << "\n";
+      status = RunStatus::Error;
+    }
+  }
   host.reset();
   Log::SetEcho(false);
   return static_cast<int>(status);

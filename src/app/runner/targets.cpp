@@ -1,5 +1,6 @@
 #include "app/runner/targets.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,53 @@ void SetObject(Target& t, Object* o) {
   }
 }
 
+// Reads "Class", "Class[N]" or "Class@/Path" (the part of a target before its field) into the
+// component it names; sets `error` when it names none.
+Component* FindNamedComponent(const Engine& engine, std::string_view spec, std::string& error) {
+  if (std::size_t atSign = spec.find('@'); atSign != std::string_view::npos) {
+    std::string_view className = spec.substr(0, atSign);
+    std::string_view path = spec.substr(atSign + 1);
+    if (className.empty() || path.empty() || path.front() != '/') {
+      error = "'" + std::string(spec) + "': write Class@/Path/To/Object";
+      return nullptr;
+    }
+    GameObject* o = engine.FindByPath(path);
+    if (o == nullptr) {
+      error = "no object at " + std::string(path);
+      return nullptr;
+    }
+    for (auto& c : o->components())
+      if (c->IsAlive() && c->ClassName() == className) return c.get();
+    error = std::string(path) + " has no " + std::string(className);
+    return nullptr;
+  }
+  if (std::size_t open = spec.find('['); open != std::string_view::npos) {
+    std::string_view className = spec.substr(0, open);
+    std::string_view rest = spec.substr(open + 1);
+    std::size_t n = 0;
+    if (className.empty() || rest.size() < 2 || rest.back() != ']') {
+      error = "'" + std::string(spec) + "': write Class[N]";
+      return nullptr;
+    }
+    rest.remove_suffix(1);
+    auto res = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+    if (res.ec != std::errc() || res.ptr != rest.data() + rest.size()) {
+      error = "'" + std::string(spec) + "': the number in [N] is not a whole number";
+      return nullptr;
+    }
+    std::vector<Component*> all = ComponentsOfClass(engine, className);
+    if (n >= all.size()) {
+      error = std::string(spec) + " is out of range: the loaded scene has " +
+              std::to_string(all.size()) + " " + std::string(className) + " (counted from 0)";
+      return nullptr;
+    }
+    return all[n];
+  }
+  Component* c = FindComponentByClass(engine, spec);
+  if (c == nullptr) error = "no component " + std::string(spec) + " in the loaded scene";
+  return c;
+}
+
 void CollectNamed(GameObject& o, std::string_view name, std::vector<GameObject*>& out) {
   if (o.destroyed()) return;
   if (o.name() == name) out.push_back(&o);
@@ -39,12 +87,29 @@ void CollectNamed(GameObject& o, std::string_view name, std::vector<GameObject*>
 
 }  // namespace
 
+void CollectComponentsOfClass(GameObject& o, std::string_view className,
+                              std::vector<Component*>& out) {
+  if (o.destroyed()) return;
+  for (auto& c : o.components())
+    if (c->IsAlive() && c->ClassName() == className) out.push_back(c.get());
+  for (auto& ch : o.children()) CollectComponentsOfClass(*ch, className, out);
+}
+
 Component* FindComponentByClass(const Engine& engine, std::string_view className) {
   std::string name(className);  // FindIn compares with strcmp
   for (bool live : {true, false})
     for (auto& r : engine.roots())
       if (Component* c = FindIn(*r, name, live)) return c;
   return nullptr;
+}
+
+std::vector<Component*> ComponentsOfClass(const Engine& engine, std::string_view className) {
+  std::vector<Component*> all;
+  for (auto& r : engine.roots()) CollectComponentsOfClass(*r, className, all);
+  std::sort(all.begin(), all.end(), [](const Component* a, const Component* b) {
+    return a->creationOrder() < b->creationOrder();
+  });
+  return all;
 }
 
 ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text) {
@@ -91,10 +156,35 @@ ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text) {
     r.ok = true;
     return r;
   }
-  std::size_t dot = text.find('.');
+  // The component part ends at the field's dot: after the path of Class@/Path (whose object
+  // names may hold dots), else at the first dot.
+  std::size_t dot = std::string_view::npos;
+  if (std::size_t atSign = text.find('@'); atSign != std::string_view::npos) {
+    std::size_t lastSlash = text.rfind('/');
+    if (lastSlash != std::string_view::npos && lastSlash > atSign) dot = text.find('.', lastSlash);
+    // An object whose own name holds a dot: the whole path names it.
+    std::string ignored;
+    if (dot != std::string_view::npos && FindNamedComponent(engine, text, ignored) != nullptr)
+      dot = std::string_view::npos;
+  } else {
+    dot = text.find('.');
+  }
+  const bool componentOnly =
+      dot == std::string_view::npos &&
+      (text.find('[') != std::string_view::npos || text.find('@') != std::string_view::npos);
+  if (componentOnly) {
+    Component* c = FindNamedComponent(engine, text, r.error);
+    if (c == nullptr) return r;
+    r.target.owner = c;
+    r.target.component = c;
+    r.target.object = &c->gameObject();
+    r.ok = true;
+    return r;
+  }
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == text.size()) {
-    r.error =
-        "'" + std::string(text) + "' is not a target (Class.field, Class.field[i], /Path or #name)";
+    r.error = "'" + std::string(text) +
+              "' is not a target (Class.field, Class.field[i], Class[N].field, "
+              "Class@/Path.field, /Path or #name)";
     return r;
   }
   std::string_view className = text.substr(0, dot);
@@ -116,11 +206,9 @@ ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text) {
     indexed = true;
     field = field.substr(0, open);
   }
-  Component* c = FindComponentByClass(engine, className);
-  if (c == nullptr) {
-    r.error = "no component " + std::string(className) + " in the loaded scene";
-    return r;
-  }
+  Component* c = FindNamedComponent(engine, className, r.error);
+  if (c == nullptr) return r;
+  className = c->ClassName();
   FoundField f = FindField(*c, field);
   if (!f.found) {
     r.error = std::string(className) + " has no field " + std::string(field);

@@ -2,14 +2,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
 
 namespace sp {
 
-// What a script's TARGET word names: `Class.field`, `Class.field[i]`, `/Root/Child/...` or
-// `#name`.
+// What a script's TARGET word names: `Class.field`, `Class.field[i]`, `/Root/Child/...`,
+// `#name`, or a component and optionally its field: `Class[N]` is the N-th component of the class
+// (from 0, in creation order, inactive ones included), `Class@/Path/To/Object` the one on that
+// object; `Class[N].field`, `Class@/Path.field` a field of it.
 struct Target {
   std::string text;
   Component* owner = nullptr;  // the component whose field was named (field targets)
@@ -31,6 +34,12 @@ struct ResolvedTarget {
 // The one live component of the class named (ClassName()), active in the hierarchy and enabled;
 // when there is none live, the first one on an inactive object; nullptr when there is none.
 Component* FindComponentByClass(const Engine& engine, std::string_view className);
+
+// Adds every component of the class at or below `o` that is not destroyed, depth first.
+void CollectComponentsOfClass(GameObject& o, std::string_view className,
+                              std::vector<Component*>& out);
+// Every component of the class that is not destroyed, in the order they were created.
+std::vector<Component*> ComponentsOfClass(const Engine& engine, std::string_view className);
 
 ResolvedTarget ResolveTarget(const Engine& engine, std::string_view text);
 

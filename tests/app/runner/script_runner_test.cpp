@@ -9,10 +9,14 @@
 
 #include "app/runner/game_host.h"
 #include "app/runner/iso_time.h"
+#include "platform/ads/ad_network.h"
+#include "platform/ads/toast.h"
+#include "platform/analytics/custom_analytics_service.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
+#include "platform/notify/notification_service.h"
 
 namespace sp {
 namespace {
@@ -63,6 +67,41 @@ void BuildFixture(Engine& engine) {
   root.CreateChild("Twin");
   root.CreateChild("Box").CreateChild("Twin");
   root.CreateChild("#Tagged");
+  // What the platform is asked for: an event, a toast, a link, a notification, the ad network
+  // started without consent; then an ad load and a banner shown and hidden.
+  AddButton(root, "Send").onClick.push_back([&engine] {
+    engine.GetService<CustomAnalyticsService>().LogEvent("Sent");
+    Toast::Of(engine).Show("No video available");
+    engine.openedLinks.push_back("https://example.org/a");
+    NotificationService& n = NotificationService::Of(engine);
+    n.RegisterChannel({.id = "channel_id", .name = "Default Channel"});
+    LocalTime at = engine.deviceClock.Now();
+    at.unixMicros += 24LL * 3600 * 1'000'000;
+    n.Schedule(
+        {.title = "T", .text = "X", .fireTime = at, .repeatInterval = std::chrono::hours(24)},
+        "channel_id");
+    AdNetwork::Of(engine).Initialise(false);
+  });
+  AddButton(root, "Ads").onClick.push_back([&engine] {
+    AdNetwork& ads = AdNetwork::Of(engine);
+    ads.LoadInterstitial(27);
+    BannerView view = ads.NewBannerView();
+    ads.ShowBanner(5, view);
+    ads.HideBanner(view);
+  });
+  // A bar to read a widget's look and an object's placement from, and an object that is active
+  // itself below an inactive parent.
+  GameObject& bar = root.CreateChild("Bar");
+  Image& image = bar.AddComponent<Image>();
+  image.sprite = "bar_fill";
+  image.fillAmount = 0.45f;
+  image.color = Color{1, 0.5f, 0, 1};
+  bar.transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+  bar.transform().SetLocalPosition({1, 2, 3});
+  bar.transform().SetLocalRotation(Quat::Euler(0, 90, 0));
+  GameObject& shelf = root.CreateChild("Shelf");
+  shelf.CreateChild("Item");
+  shelf.SetActive(false);
   Log::Info("fixture", "fixture scene built");
 }
 
@@ -190,7 +229,7 @@ TEST(ScriptRunner, CommandsThatCannotRunStopWithTheLineAndTheReason) {
       {"set store Coins float 1", 2, "an entry is int or text"},
       {"set Coins 1", 2, "usage: set store KEY int|text VALUE"},
       {"print", 2, "usage: print"},
-      {"expect", 2, "usage: expect WHAT"},
+      {"expect", 2, "usage: expect [no] WHAT"},
       {"expect weather sunny", 2, "unknown expect 'weather'"},
       {"expect ad popup Default", 2, "an ad is banner, interstitial or rewarded"},
       {"expect timescale fast", 2, "'fast' is not a number"},
@@ -237,11 +276,134 @@ TEST(ScriptRunner, FailedExpectsAreAllReportedWithWhatWasFound) {
       "no event since then",
       "line 10:",
       "line 11:",
-      "no ad shown since then",
+      "no ad action since then",
       "failed: 1 passed, 11 failed",
   };
   for (const char* w : wanted) EXPECT_NE(r.out.find(w), std::string::npos) << w << "\n" << r.out;
   EXPECT_EQ(r.out.find("line 12:"), std::string::npos) << r.out;
+}
+
+TEST(ScriptRunner, ExpectNoPassesWhenNothingMatchesSinceThePreviousMatch) {
+  RunTable({
+      {"expect no custom-event Sent\nexpect no event LevelProgression Started Level0", 0,
+       "ok: 2 passed"},
+      {"tap #Send\nexpect no custom-event Sent", 1, "found:    custom event \"Sent\""},
+      // The positive expect moved past the event: nothing is left to find.
+      {"tap #Send\nexpect custom-event Sent\nexpect no custom-event Sent", 0, "ok: 2 passed"},
+      {"expect no log \"fixture scene\"", 1, "expected: no log line containing"},
+      {"expect log \"fixture\"\nexpect no log \"fixture\"", 0, "ok: 2 passed"},
+      {"expect no toast\nexpect no link\nexpect no notification\nexpect no ad banner", 0,
+       "ok: 4 passed"},
+      {"tap #Send\nexpect no toast", 1, "found:    \"No video available\""},
+      {"tap #Send\nexpect no toast \"Other\"\nexpect no link https://example.org/b", 0,
+       "ok: 2 passed"},
+      {"tap #Send\nexpect no link", 1, "found:    https://example.org/a"},
+      {"tap #Send\nexpect no notification title T", 1, "found:    #1 \"T\" \"X\" on channel_id"},
+      {"tap #Send\nexpect no notification title Other", 0, "ok: 1 passed"},
+      {"expect no scene 0", 2, "'expect no' takes event, custom-event, log, ad,"},
+      {"expect no event", 2, "usage: expect [no] event NAME [PARAM VALUE]"},
+      {"expect no event A B", 2, "usage: expect [no] event NAME [PARAM VALUE]"},
+  });
+}
+
+TEST(ScriptRunner, WhatThePlatformWasAskedForCanBeExpected) {
+  RunTable({
+      {"tap #Send\nexpect toast \"No video available\"\nexpect link https://example.org/a", 0,
+       "ok: 2 passed"},
+      {"tap #Send\nexpect toast \"Other\"", 1, "1 toast(s) since then, the last:"},
+      {"expect toast \"No video available\"", 1, "found:    no toast since then"},
+      {"tap #Send\nexpect link https://example.org/b", 1, "https://example.org/a"},
+      {"tap #Send\nexpect notification channel channel_id title T text X at "
+       "2026-01-02T12:00:00+00:00 repeat 24",
+       0, "ok: 1 passed"},
+      {"tap #Send\nexpect notification at 2026-01-02T12:00:30Z ±60", 0, "ok: 1 passed"},
+      {"tap #Send\nexpect notification at 2026-01-02T12:00:30Z ±10", 1,
+       "at 2026-01-02 12:00:00 (+00:00), every 24 h"},
+      {"tap #Send\nexpect notification repeat none", 1, "expected: notification scheduled"},
+      {"tap #Send\nexpect notification channel other", 1, "1 notification(s) since then"},
+      // A notification comes once: the second expect looks past it.
+      {"tap #Send\nexpect notification title T\nexpect notification title T", 1, "line 3:"},
+      {"tap #Send\nclock +24\nframes 1\nexpect notification delivered title T", 0, "ok: 1 passed"},
+      {"tap #Send\nexpect notification delivered", 1, "no delivery since then"},
+      {"expect notification colour red", 2, "usage: expect [no] notification"},
+      {"expect notification at tomorrow", 2, "'tomorrow' is not a date and time"},
+      {"expect notification repeat -1", 2, "is not a number of hours"},
+      {"expect consent-passed false", 1, "found:    none (the ad network was not started)"},
+      {"tap #Send\nexpect consent-passed false", 0, "ok: 1 passed"},
+      {"tap #Send\nexpect consent-passed true", 1, "found:    started with consent false"},
+      {"expect consent-passed maybe", 2, "usage: expect consent-passed true|false"},
+      // The network starts at the next frame; then a load, a banner shown, the banner hidden.
+      {"tap #Send\nframes 2\ntap #Ads\nexpect ad load interstitial\nexpect ad banner 5\n"
+       "expect ad banner-hidden\nexpect no ad banner-hidden",
+       0, "ok: 4 passed"},
+      {"tap #Send\nframes 2\ntap #Ads\nexpect ad load rewarded", 1, "load interstitial"},
+      {"tap #Send\nframes 2\ntap #Ads\nexpect no ad load interstitial 27", 1,
+       "expected: no load of interstitial for 27"},
+      {"expect ad load", 2, "usage: expect [no] ad"},
+      {"expect ad load popup", 2, "an ad is banner, interstitial or rewarded"},
+      {"expect ad banner 1 2", 2, "usage: expect [no] ad"},
+      {"tap #Send\nprint toasts", 0, "toast \"No video available\""},
+      {"tap #Send\nprint links", 0, "https://example.org/a   <- next expect link looks from here"},
+      {"print links", 0, "(no link opened)"},
+      {"tap #Send\nprint consent", 0, "the ad network started with consent false"},
+      {"tap #Send\nprint notifications", 0, "scheduled #1 \"T\" \"X\" on channel_id"},
+  });
+}
+
+TEST(ScriptRunner, TargetsNameAnyComponentOfAClass) {
+  RunTable({
+      // Buttons in creation order: Go, Hidden, Locked, Send, Ads.
+      {"expect field Button[2].interactable false\nexpect field Button[0].interactable true", 0,
+       "ok: 2 passed"},
+      {"expect inactive-self Button[1]\nexpect active-self Button[2]", 0, "ok: 2 passed"},
+      {"expect field Button@/Canvas/Locked.interactable false\nexpect active Button@/Canvas/Go", 0,
+       "ok: 2 passed"},
+      {"tap Button[0]\nexpect field Probe.taps 1", 0, "ok: 1 passed"},
+      {"print Button[2]", 0, "/Canvas/Locked  active"},
+      {"expect field Button[9].interactable true", 2,
+       "Button[9] is out of range: the loaded scene has 5 Button"},
+      {"expect field Button[x].interactable true", 2, "the number in [N] is not a whole number"},
+      {"expect active Button@Canvas", 2, "write Class@/Path/To/Object"},
+      {"expect active Button@/Canvas/Label", 2, "/Canvas/Label has no Button"},
+      {"expect active Button@/Canvas/Nope", 2, "no object at /Canvas/Nope"},
+      {"expect field Button[0].nothing 1", 2, "Button has no field nothing"},
+  });
+}
+
+TEST(ScriptRunner, WidgetsAndPlacementsReadWithATolerance) {
+  RunTable({
+      {"expect fill #Bar 0.45\nexpect fill #Bar 0.46 ±0.02\nexpect fill #Bar 0.46 +-0.02", 0,
+       "ok: 3 passed"},
+      {"expect fill #Bar 0.5", 1, "found:    fill 0.45"},
+      {"expect picture #Bar bar_fill\nexpect colour #Bar 1 0.5 0\nexpect color #Bar 1 0.5 0 1 ±0",
+       0, "ok: 3 passed"},
+      {"expect picture #Bar other", 1, "found:    picture \"bar_fill\""},
+      {"expect colour #Bar 1 1 1", 1, "found:    1 0.5 0"},
+      {"expect position #Bar 1 2 3\nexpect position #Bar 1.005 2 3\nexpect position #Bar 1.1 2 3 "
+       "±0.2",
+       0, "ok: 3 passed"},
+      {"expect position #Bar 1 2 4", 1, "found:    position 1 2 3"},
+      // One rotation, however its angles are written.
+      {"expect rotation #Bar 0 90 0\nexpect rotation #Bar 0 -270 0\nexpect rotation #Bar 0 92 0 ±3",
+       0, "ok: 3 passed"},
+      {"expect rotation #Bar 0 0 0", 1, "(90 degrees away)"},
+      {"expect scale #Bar 0.8\nexpect scale #Bar 0.8 0.8 0.8 ±0.001", 0, "ok: 2 passed"},
+      {"expect scale #Bar 1", 1, "found:    scale 0.8 0.8 0.8"},
+      {"expect active-self /Canvas/Shelf/Item\nexpect inactive /Canvas/Shelf/Item\n"
+       "expect inactive-in-hierarchy /Canvas/Shelf/Item\nexpect inactive-self /Canvas/Shelf",
+       0, "ok: 4 passed"},
+      {"expect active /Canvas/Shelf/Item", 1, "active itself, inactive in the hierarchy"},
+      {"print #Bar", 0, "picture \"bar_fill\" fill 0.45 colour 1 0.5 0 1"},
+      {"print #Bar", 0, "scale 0.8 0.8 0.8"},
+      {"expect fill #Go 1", 2, "#Go has no image"},
+      {"expect colour #Go 1 1 1", 2, "#Go has no image or text widget"},
+      {"expect fill #Bar 0.4 ±x", 2, "'±x' is not a tolerance"},
+      {"expect fill #Bar 0.4 ±-1", 2, "is not a tolerance"},
+      {"expect fill #Bar", 2, "usage: expect fill TARGET AMOUNT [±TOL]"},
+      {"expect scale #Bar 1 2", 2, "usage: expect scale TARGET S | X Y Z [±TOL]"},
+      {"expect position #Bar 1 2 z", 2, "'z' is not a number"},
+      {"expect position Probe.taps 1 2 3", 2, "Probe.taps names no scene object"},
+  });
 }
 
 TEST(ScriptRunner, ExpectLogAndExpectEventLookOnlyPastTheLastMatch) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,6 +222,83 @@ TEST_F(SimMain, EmptyInputEndsAtOnceWithoutAPrompt) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ok: 0 passed, 0 failed (0 frames"), std::string::npos) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST_F(SimMain, SetFieldChangesASceneSettingNowAndInEveryLaterLoad) {
+  // The level run reads the stored level when its scene wakes, unless it is debugging: the
+  // restarted scene is built with the settings and plays level index 1, not the stored 3.
+  const std::string script =
+      "set store LevelNo int 3\nset field GameManager.isDebugging true\n"
+      "set field GameManager.levelNo 1\nexpect field GameManager.isDebugging true\n"
+      "call UIController.Restart\nframes 2\nexpect field GameManager.isDebugging true\n"
+      "expect field GameManager.levelNo 1\nexpect store LevelNo 3\n";
+  SimRun debugging = Sim({"--scene", "2"}, script);
+  EXPECT_EQ(debugging.status, 0) << debugging.out;
+  // Without the settings the same restart plays the stored level.
+  SimRun plain = Sim({"--scene", "2"},
+                     "set store LevelNo int 3\ncall UIController.Restart\nframes 2\n"
+                     "expect field GameManager.levelNo 2\n");
+  EXPECT_EQ(plain.status, 0) << plain.out;
+  // A text and a float setting, set in the menu, where the classes live.
+  SimRun menu = Sim({"--scene", "1"},
+                    "set field MainMenuController.storePage https://example.org/rate\n"
+                    "set field MainMenuController.speed 2.5\ntap #TapToStart\nwait 1\n"
+                    "call MainMenuController.rateus\n"
+                    "expect link https://example.org/rate\n"
+                    "expect field MainMenuController.speed 2.5\n");
+  EXPECT_EQ(menu.status, 0) << menu.out;
+}
+
+TEST_F(SimMain, SetFieldRefusesWhatIsNotASceneSetting) {
+  const struct {
+    const char* line;
+    const char* mentions;
+  } cases[] = {
+      {"set field UIController.ifDone true",
+       "UIController.ifDone is not a scene setting; set field changes only these of "
+       "UIController: i_TotalLevelsInGame, _bAdsOnButtonAfterCompleteFail"},
+      {"set field Nobody.thing 1",
+       "Nobody.thing is not a scene setting; set field changes only these: "
+       "GameManager.isDebugging,"},
+      {"set field GameManager.levelNo two", "'two' is not a 32-bit whole number"},
+      {"set field GameManager.isDebugging yes", "'yes' is not true or false"},
+      {"set field HIntTweens.WaitTime soon", "'soon' is not a number"},
+      {"set field GameManager[0].isDebugging true", "set field takes Class.field"},
+      {"set field GameManager.isDebugging", "usage: set field Class.field VALUE"},
+  };
+  for (const auto& c : cases) {
+    SimRun r = Sim({"--scene", "2"}, std::string(c.line) + "\n");
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_NE(r.out.find(c.mentions), std::string::npos) << c.line << "\n" << r.out;
+  }
+}
+
+TEST_F(SimMain, JunitWritesOneTestCasePerExpect) {
+  const std::string report = (dir_ / "report.xml").string();
+  SimRun r =
+      Sim({"--scene", "1", "--junit", report, "--script",
+           WriteScript("menu check.sim",
+                       "expect scene MainMenu\nexpect scene \"<CarParking> & \\\"more\\\"\"\n"
+                       "expect text #CoinText \"caf\xE9\"\nfly away\n")});
+  EXPECT_EQ(r.status, 2) << r.out;
+  std::ifstream in(report);
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const char* wanted[] = {
+      "<testsuite name=\"menu check\" tests=\"4\" failures=\"2\" errors=\"1\">",
+      "<testcase classname=\"menu check\" name=\"line 1: expect scene MainMenu\"/>",
+      "name=\"line 2: expect scene &quot;&lt;CarParking&gt; &amp; \\&quot;more\\&quot;&quot;\"",
+      "<failure message=\"expected scene &lt;CarParking&gt; &amp; &quot;more&quot;\">",
+      "found:    scene 1 (MainMenu)</failure>",
+      "expected: &quot;caf\\xE9&quot;",
+      "name=\"line 4: fly away\"",
+      "<error message=\"unknown command &apos;fly&apos; (see --help)\">",
+  };
+  for (const char* w : wanted) EXPECT_NE(xml.find(w), std::string::npos) << w << "\n" << xml;
+  // A report that cannot be written stops the run before it starts.
+  SimRun bad = Sim({"--junit", (dir_ / "missing" / "report.xml").string()}, "frames 1\n");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("cannot write the report"), std::string::npos) << bad.err;
+  EXPECT_TRUE(bad.out.empty()) << bad.out;
 }
 
 TEST_F(SimMain, HelpListsTheUsage) {
