@@ -10,6 +10,7 @@
 
 #include "bench_goal.h"
 #include "content/autopilot.h"
+#include "content/catalogue.h"
 #include "content/scenes.h"
 #include "gameplay/obstacles.h"
 #include "platform/engine/engine.h"
@@ -56,7 +57,7 @@ std::unique_ptr<sp::Engine> DrivingScene(int levelNumber) {
   sp::ProgressStore(*engine).WriteInt(sp::keys::kCarControls, 2);
   engine->LoadSceneNow(sp::kGameplayScene);
   engine->RunFrameSeconds(kFrame);
-  sp::SetAutopilot(*engine, true);
+  sp::SetAutopilot(*engine, true, sp::ShippedCatalogue().courses);
   for (int i = 0; i < 120; ++i) engine->RunFrameSeconds(kFrame);
   return engine;
 }

@@ -20,6 +20,7 @@
 #include "app/runner/script_runner.h"
 #include "bench_goal.h"
 #include "content/autopilot.h"
+#include "content/catalogue.h"
 #include "content/scenes.h"
 #include "platform/engine/log.h"
 #include "platform/render/game_window.h"
@@ -113,7 +114,7 @@ int DriveCase(int level) {
   sp::ProgressStore(engine).WriteInt(sp::keys::kCarControls, 2);
   engine.LoadSceneNow(sp::kGameplayScene);
   Frame(l);
-  if (!sp::SetAutopilot(engine, true)) return 2;
+  if (!sp::SetAutopilot(engine, true, l.host->catalogue()->courses)) return 2;
   std::vector<double> frames;
   const double cpu0 = CpuMs();
   for (int i = 0; i < 60 * 40; ++i) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/course_loader.h"
+#include "content/catalogue.h"
 #include "gameplay/game_manager.h"
 #include "platform/engine/log.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -152,7 +152,7 @@ void Autopilot::OnDisable() {
   if (auto* vc = gameObject().GetComponent<VehicleController>()) vc->input = {};
 }
 
-bool SetAutopilot(Engine& engine, bool on) {
+bool SetAutopilot(Engine& engine, bool on, const CourseSet& courses) {
   VehicleController* car = nullptr;
   for (VehicleController* vc : engine.FindObjectsOfType<VehicleController>())
     if (vc->gameObject().tag == "Player" && !vc->gameObject().destroyed()) {
@@ -175,7 +175,6 @@ bool SetAutopilot(Engine& engine, bool on) {
     level = gm->levelNo;
   else
     level = engine.prefs().GetInt(keys::kLevelNo, 0) - 1;
-  const CourseSet& courses = ShippedCourses();
   if (level < 0 || level >= static_cast<int>(courses.infos.size()) ||
       courses.infos[static_cast<std::size_t>(level)].route.empty()) {
     Log::Error("autopilot", "no route for level index " + std::to_string(level));

@@ -40,8 +40,11 @@ class Autopilot final : public Component {
   Vec3 last_;  // the car's position last frame: a sudden jump (a revive) means seek again
 };
 
+struct CourseSet;
+
 // Turns the autopilot on or off for the spawned "Player" car of the loaded gameplay scene,
-// following the current course's route. Gives false when there is no car or course.
-bool SetAutopilot(Engine& engine, bool on);
+// following the route of the current course of `courses`. Gives false when there is no car or
+// course.
+bool SetAutopilot(Engine& engine, bool on, const CourseSet& courses);
 
 }  // namespace sp

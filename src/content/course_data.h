@@ -42,6 +42,10 @@ struct CourseCheckpoint {
   int previous = -1;  // index of the checkpoint before this one, -1 for none
 };
 
+// The gameplay scene's objects a course may show at its start (its "props" list).
+inline constexpr const char* kCanProp = "can";  // the tip card, GameManager.can
+inline constexpr const char* kCourseProps[] = {kCanProp};
+
 struct CourseData {
   std::string name;   // "level07"
   std::string title;  // shown to level authors and in logs
@@ -55,7 +59,8 @@ struct CourseData {
   CourseFinish finish;
   std::vector<CourseCheckpoint> checkpoints;
   std::vector<Vec3> route;
-  std::vector<float> routeSpeed;  // one per route point, or empty
+  std::vector<float> routeSpeed;   // one per route point, or empty
+  std::vector<std::string> props;  // names from kCourseProps
 };
 
 }  // namespace sp

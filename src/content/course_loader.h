@@ -18,6 +18,7 @@ struct CourseInfo {
   std::vector<float> routeSpeed;  // target speed (m/s) at each point; empty means a default
   double threeStarSeconds = 30;   // the course's own bound from scene load to the completion panel
   bool hasRevive = false;
+  std::vector<std::string> props;  // scene props shown at the start ("can")
 };
 
 struct CourseLoadResult {
@@ -30,16 +31,5 @@ struct CourseLoadResult {
 // Reads one course file. Never throws; a bad file gives ok = false with a clear error.
 CourseLoadResult LoadCourseFile(const std::filesystem::path& file);
 CourseLoadResult LoadCourseText(const std::string& json, const std::string& fileName);
-
-// The shipped courses, level 1 first ("level01.json" ... "level18.json" under data/courses).
-// A course that fails to load is left out of `prefabs` (its slot holds an invalid Prefab) and
-// reported once.
-struct CourseSet {
-  std::vector<Prefab> prefabs;
-  std::vector<CourseInfo> infos;
-};
-const CourseSet& ShippedCourses();
-// The data folder: $STUNTPARK_DATA when set, else the folder the build was made from.
-std::filesystem::path DataDirectory();
 
 }  // namespace sp

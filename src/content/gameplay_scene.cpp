@@ -4,7 +4,8 @@
 #include <string>
 
 #include "content/cars.h"
-#include "content/course_loader.h"
+#include "content/catalogue.h"
+#include "content/course_data.h"
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "content/web_links.h"
@@ -23,7 +24,6 @@ namespace sp {
 namespace {
 
 // Scene settings.
-constexpr int kLevelsInGame = 18;
 // Ads wait for the player's next button rather than landing on top of the result panel: the
 // player sees the stars and coins first.
 constexpr bool kAdsOnButtonAfterResult = true;
@@ -293,7 +293,7 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
   return panel;
 }
 
-void BuildHud(Engine& engine, GameManager& gm) {
+void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   GameObject& canvas = ui::Canvas(engine, "HUD");
   UIController& ui = canvas.AddComponent<UIController>();
   VehicleTouchControls& touch = canvas.AddComponent<VehicleTouchControls>();
@@ -302,7 +302,7 @@ void BuildHud(Engine& engine, GameManager& gm) {
   ui.gm = &gm;
   ui.touchControls = &touch;
   ui.audioplay = &starSound;
-  ui.i_TotalLevelsInGame = kLevelsInGame;
+  ui.i_TotalLevelsInGame = levelCount;
   ui._bAdsOnButtonAfterCompleteFail = kAdsOnButtonAfterResult;
   ui.isTimer = true;
   ui.crossPromotionPage1 = kCrossPromotionPage1;
@@ -363,17 +363,20 @@ void BuildSoundManager(Engine& engine) {
 
 }  // namespace
 
-void BuildGameplayScene(Engine& engine) {
+void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
   // First object of the scene, so its Awake spawns the run before anything else wakes.
   GameObject& managerObject = engine.CreateObject("GameManager");
   GameManager& gm = managerObject.AddComponent<GameManager>();
-  gm.playerCars = PlayerCarPrefabs();
-  const CourseSet& courses = ShippedCourses();
+  gm.playerCars = PlayerCarPrefabs(catalogue.cars);
+  const CourseSet& courses = catalogue.courses;
   gm.levels = courses.prefabs;
   // Each course names its own start; the one spawn point is moved there when the level loads.
-  for (const CourseInfo& info : courses.infos) {
+  for (std::size_t i = 0; i < courses.infos.size(); ++i) {
+    const CourseInfo& info = courses.infos[i];
     gm.courseSpawnPositions.push_back(info.spawnPosition);
     gm.courseSpawnRotations.push_back(info.spawnRotation);
+    for (const std::string& prop : info.props)
+      if (prop == kCanProp) gm.canLevels.push_back(static_cast<int>(i));
   }
 
   GameObject& spawn = engine.CreateObject("SpawnPos");
@@ -384,7 +387,7 @@ void BuildGameplayScene(Engine& engine) {
   gm.chaseCamera = &cameraObject.AddComponent<VehicleCamera>();
 
   BuildSoundManager(engine);
-  BuildHud(engine, gm);
+  BuildHud(engine, gm, catalogue.levelCount());
 }
 
 }  // namespace sp

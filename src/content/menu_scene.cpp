@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "content/daily_rewards_content.h"
 #include "content/menu_scene_ui.h"
 #include "content/scenes.h"
@@ -58,7 +59,7 @@ void BuildSound(Engine& engine) {
   sound.carImpact = &source("CarImpact", "impact", false);
 }
 
-void BuildGarage(Engine& engine, MainMenuController& mc) {
+void BuildGarage(Engine& engine, MainMenuController& mc, const std::vector<CarData>& cars) {
   GameObject& garage = engine.CreateObject("Garage");
   GameObject& floor = garage.CreateChild("Floor");
   floor.transform().SetLocalPosition({0, -0.05f, 0});
@@ -85,10 +86,10 @@ void BuildGarage(Engine& engine, MainMenuController& mc) {
   lights.SetActive(false);
   mc.cam = &lights;
 
-  // The six cars, in the same order as the gameplay scene's cars, turned to show three quarters.
+  // The cars, in the same order as the gameplay scene's cars, turned to show three quarters.
   const Quat facing = Quat::Euler(0, 145, 0);
-  for (int i = 0; i < static_cast<int>(Cars().size()); ++i) {
-    GameObject& car = engine.Instantiate(ShowroomCarPrefab(i), {}, facing);
+  for (const CarData& data : cars) {
+    GameObject& car = engine.Instantiate(ShowroomCarPrefab(data), {}, facing);
     car.SetActive(false);
     mc.cars.emplace_back(&car);
   }
@@ -133,7 +134,7 @@ void BuildCamera(Engine& engine, MainMenuController& mc) {
 
 }  // namespace
 
-void BuildMenuScene(Engine& engine) {
+void BuildMenuScene(Engine& engine, const Catalogue& catalogue) {
   BuildSound(engine);
 
   // Starts when it first becomes active: at once on later entries, after the splash overlay on
@@ -141,8 +142,16 @@ void BuildMenuScene(Engine& engine) {
   GameObject& controllerObject = engine.CreateObject("MenuController");
   auto& mc = controllerObject.AddComponent<MainMenuController>();
   controllerObject.SetActive(false);
-  // Car 0 is free, the others take from two to a dozen level completions (1000 coins each).
-  mc.carPrices = {0, 2000, 4000, 6500, 9000, 12000};
+  // The showroom's prices and bars are the cars' own, in showroom order.
+  for (const CarData& car : catalogue.cars) {
+    mc.carPrices.push_back(car.price);
+    mc.topspeedfill.push_back(car.stats.topSpeed);
+    mc.enginefill.push_back(car.stats.engine);
+    mc.accelerationfill.push_back(car.stats.acceleration);
+    mc.gripfill.push_back(car.stats.grip);
+    mc.brakefill.push_back(car.stats.brake);
+  }
+  mc.starLevels = catalogue.levelCount();
   mc.select = "select";
   mc.selected = "selected";
   mc.Buy = "Buy";
@@ -152,11 +161,11 @@ void BuildMenuScene(Engine& engine) {
   mc.crossPromotionPage1 = links::kCrossPromotionPage1;
   mc.crossPromotionPage2 = links::kCrossPromotionPage2;
 
-  BuildGarage(engine, mc);
+  BuildGarage(engine, mc, catalogue.cars);
   BuildCamera(engine, mc);
 
   GameObject& canvas = ui::Canvas(engine, "MenuCanvas");
-  menu_ui::MenuScreens screens = menu_ui::BuildScreens(canvas, mc);
+  menu_ui::MenuScreens screens = menu_ui::BuildScreens(canvas, mc, catalogue.levelCount());
   GameObject& daily = BuildDailyRewards(canvas);
   menu_ui::BuildOverlays(canvas, mc, screens);
   menu_ui::WireDailyButton(screens, daily);

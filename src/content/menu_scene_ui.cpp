@@ -1,6 +1,7 @@
 // The menu's screens: main menu with its six button groups, showroom, level selection, settings.
 #include "content/menu_scene_ui.h"
 
+#include <algorithm>
 #include <string>
 
 #include "content/ui_builder.h"
@@ -11,7 +12,6 @@
 namespace sp::menu_ui {
 namespace {
 
-constexpr int kLevelCount = 18;
 constexpr Color kDim{0, 0, 0, 0.55f};
 constexpr Color kScreenBack{0.06f, 0.08f, 0.12f, 0.82f};
 constexpr Color kGold = Color::Bytes(255, 196, 64);
@@ -138,7 +138,30 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   mc.brake = &StatBar(stats, "BrakeBar", "Brake", 192);
 }
 
-void BuildLevelSelect(GameObject& canvas, MainMenuController& mc) {
+// The level tiles' layout: the fewest rows at the largest tile size that fits between the title
+// and the start button (six by three for eighteen levels, seven by three for nineteen).
+constexpr float kTileW = 150, kTileH = 130, kGapX = 20, kGapY = 24;
+struct TileGrid {
+  int columns = 1;
+  float scale = 0;
+  float left = 0;
+};
+TileGrid GridFor(int count) {
+  constexpr float kAreaW = 1232, kAreaH = 500;
+  TileGrid best;
+  for (int rows = 1; rows <= count; ++rows) {
+    const int columns = (count + rows - 1) / rows;
+    const float w = static_cast<float>(columns) * (kTileW + kGapX) - kGapX;
+    const float h = static_cast<float>(rows) * (kTileH + kGapY) - kGapY;
+    const float scale = std::min({1.0f, kAreaW / w, kAreaH / h});
+    if (scale > best.scale + 1e-4f) best = {columns, scale, 0};
+  }
+  best.left =
+      (1280 - (static_cast<float>(best.columns) * (kTileW + kGapX) - kGapX) * best.scale) / 2;
+  return best;
+}
+
+void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount) {
   GameObject& screen = ui::Panel(canvas, "LevelSelect", {0, 0, 1280, 720}, kScreenBack);
   screen.SetActive(false);
   mc.levelSelect = &screen;
@@ -146,12 +169,15 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc) {
   ui::MakeButton(screen, "#BackFromLevels", {24, 24, 160, 64}, "Back",
                  Bind(mc, &MainMenuController::backFromLevelSelect), kGrey);
 
-  constexpr float kTileW = 150, kTileH = 130, kGapX = 20, kGapY = 24;
-  constexpr float kLeft = (1280 - 6 * kTileW - 5 * kGapX) / 2;
-  for (int i = 0; i < kLevelCount; ++i) {
+  const TileGrid grid = GridFor(levelCount);
+  const float k = grid.scale;
+  auto scaled = [k](Rect r) { return Rect{r.x * k, r.y * k, r.w * k, r.h * k}; };
+  for (int i = 0; i < levelCount; ++i) {
     const int number = i + 1;
-    const Rect rect{kLeft + (i % 6) * (kTileW + kGapX), 120 + (i / 6) * (kTileH + kGapY), kTileW,
-                    kTileH};
+    const auto column = static_cast<float>(i % grid.columns);
+    const auto row = static_cast<float>(i / grid.columns);
+    const Rect rect{grid.left + column * (kTileW + kGapX) * k, 120 + row * (kTileH + kGapY) * k,
+                    kTileW * k, kTileH * k};
     Ref<MainMenuController> ref(&mc);
     Button& button = ui::MakeButton(
         screen, "#Level" + std::to_string(number), rect, "",
@@ -163,22 +189,22 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc) {
     button.interactable = false;
     GameObject& tile = button.gameObject();
     // Child order matters: 0 the selection highlight, 5 the lock marker.
-    Image& highlight =
-        ui::Picture(tile, "Highlight", {-6, -6, kTileW + 12, kTileH + 12}, "highlight", kGold);
+    Image& highlight = ui::Picture(tile, "Highlight", scaled({-6, -6, kTileW + 12, kTileH + 12}),
+                                   "highlight", kGold);
     highlight.gameObject().SetActive(false);
-    ui::Label(tile, "Number", {0, 8, kTileW, 64}, std::to_string(number), 44);
-    GameObject& slots = ui::Panel(tile, "StarSlots", {15, 82, 120, 36});
-    GameObject& marks = ui::Panel(tile, "Stars", {15, 82, 120, 36});
+    ui::Label(tile, "Number", scaled({0, 8, kTileW, 64}), std::to_string(number), 44 * k);
+    GameObject& slots = ui::Panel(tile, "StarSlots", scaled({15, 82, 120, 36}));
+    GameObject& marks = ui::Panel(tile, "Stars", scaled({15, 82, 120, 36}));
     std::vector<Ref<GameObject>>* lists[] = {&mc.star1, &mc.star2, &mc.star3};
     for (int s = 0; s < 3; ++s) {
-      const Rect starRect{s * 42.0f, 0, 36, 36};
+      const Rect starRect = scaled({s * 42.0f, 0, 36, 36});
       ui::Picture(slots, "Slot" + std::to_string(s + 1), starRect, "star", {0, 0, 0, 0.4f});
       Image& star = ui::Picture(marks, "Star" + std::to_string(s + 1), starRect, "star", kGold);
       star.gameObject().SetActive(false);  // earned stars are only ever switched on
       lists[s]->emplace_back(&star.gameObject());
     }
-    ui::Picture(tile, "Shine", {0, 0, kTileW, 6}, "panel", {1, 1, 1, 0.25f});
-    ui::Picture(tile, "Lock", {45, 20, 60, 60}, "lock", {0.1f, 0.1f, 0.12f, 0.85f});
+    ui::Picture(tile, "Shine", scaled({0, 0, kTileW, 6}), "panel", {1, 1, 1, 0.25f});
+    ui::Picture(tile, "Lock", scaled({45, 20, 60, 60}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
     mc.levels.emplace_back(&tile);
   }
 
@@ -225,11 +251,11 @@ void BuildSettings(GameObject& canvas, MainMenuController& mc) {
 
 }  // namespace
 
-MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc) {
+MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc, int levelCount) {
   MenuScreens screens;
   screens.dailyButton = BuildMainMenu(canvas, mc);
   BuildShowroom(canvas, mc);
-  BuildLevelSelect(canvas, mc);
+  BuildLevelSelect(canvas, mc, levelCount);
   BuildSettings(canvas, mc);
   screens.freeCoinsButton = &BuildCoinBar(canvas, mc);
   return screens;

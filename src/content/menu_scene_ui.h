@@ -18,7 +18,8 @@ struct MenuScreens {
 };
 
 // The main menu, its button groups, the showroom, level selection and settings, plus the coin bar.
-MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc);
+// Level selection has one tile per level of `levelCount`.
+MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc, int levelCount);
 // The no-coins, no-video, rewarded-coins and exit panels, the loading overlay and the fade.
 void BuildOverlays(GameObject& canvas, MainMenuController& mc, const MenuScreens& screens);
 // The splash overlay that covers the first menu entry of a run; built last so it is on top.

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/engine/engine.h"
+#include "state/scene_ids.h"
 
 namespace sp {
 
-inline constexpr int kSplashScene = 0;
-inline constexpr int kMenuScene = 1;
-inline constexpr int kGameplayScene = 2;
-inline constexpr const char* kMenuSceneName = "MainMenu";
-inline constexpr const char* kGameplaySceneName = "CarParking";
+struct Catalogue;
 
-// Registers the game's three scenes with the engine.
+// Registers the game's three scenes with the engine; the menu and gameplay scenes take their
+// cars and courses from `catalogue`, which the scenes keep alive.
+void RegisterGameScenes(Engine& engine, std::shared_ptr<const Catalogue> catalogue);
+// The same with the shipped catalogue (ShippedCatalogue()).
 void RegisterGameScenes(Engine& engine);
 
 // The objects of the services that outlive every scene: the ad service and the daily reminder.
@@ -20,7 +22,7 @@ void AddServiceObjects(Engine& engine);
 
 // Each scene's builder (one file each).
 void BuildSplashScene(Engine& engine);
-void BuildMenuScene(Engine& engine);
-void BuildGameplayScene(Engine& engine);
+void BuildMenuScene(Engine& engine, const Catalogue& catalogue);
+void BuildGameplayScene(Engine& engine, const Catalogue& catalogue);
 
 }  // namespace sp

@@ -9,11 +9,11 @@
 #include "services/analytics_events.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
+#include "state/scene_ids.h"
 
 namespace sp {
 namespace {
 
-constexpr int kMenuScene = 1;                      // "MainMenu"
 constexpr const char* kStartedLog = "started : ";  // + the level index
 constexpr const char* kLevelFailLog = "Level Fail";
 
@@ -105,14 +105,9 @@ void GameManager::Awake() {
 void GameManager::Start() {
   StartCoroutine(waitForKillBanner());
   StartCoroutine(waitForOrbit());
-  // Each test on its own: the prop shows on the level numbers 3, 4, 10, 14, 16, 17 and 18.
-  if (levelNo == 3) SetActive(can, true);
-  if (levelNo == 2) SetActive(can, true);
-  if (levelNo == 9) SetActive(can, true);
-  if (levelNo == 13) SetActive(can, true);
-  if (levelNo == 15) SetActive(can, true);
-  if (levelNo == 16) SetActive(can, true);
-  if (levelNo == 17) SetActive(can, true);
+  // Each test on its own; the courses that show the prop say so in their files.
+  for (int level : canLevels)
+    if (levelNo == level) SetActive(can, true);
 }
 
 Routine GameManager::waitForKillBanner() {
@@ -150,6 +145,7 @@ void GameManager::Inspect(FieldVisitor& v) {
   SP_FIELD(v, can);
   SP_FIELD(v, SpawnPos);
   SP_FIELD(v, courseSpawnPositions);
+  SP_FIELD(v, canLevels);
 }
 
 }  // namespace sp

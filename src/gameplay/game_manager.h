@@ -31,6 +31,8 @@ class GameManager final : public Component {
   // scene put it.
   std::vector<Vec3> courseSpawnPositions;
   std::vector<Quat> courseSpawnRotations;
+  // Scene data: the level indices whose course shows `can` at the start.
+  std::vector<int> canLevels;
 
   void LevelComplete();
   void LevelFail();

@@ -14,14 +14,12 @@
 #include "services/analytics_events.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
+#include "state/scene_ids.h"
 #include "state/sound_manager.h"
 
 namespace sp {
 namespace {
 
-constexpr int kGameplayScene = 2;
-constexpr int kMenuScene = 1;
-constexpr const char* kMenuSceneName = "MainMenu";
 // CurrentScreenName once a result sequence has begun.
 constexpr const char* kScreenComplete = "complete";
 constexpr const char* kScreenFail = "fail";

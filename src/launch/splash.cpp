@@ -4,6 +4,7 @@
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
 #include "platform/tween/panel_tween.h"
+#include "state/scene_ids.h"
 
 namespace sp {
 
@@ -15,7 +16,7 @@ Routine splash::start() {
   SetActive(loading, true);
   co_await Wait(2.0);
   Log::Info(kReachable);
-  engine().LoadScene(kMenuBuildIndex);
+  engine().LoadScene(kMenuScene);
 }
 
 void splash::RetryConnection() {
@@ -37,7 +38,7 @@ Routine splash::WaitforConnecting() {
   SetActive(connecting, false);
   co_await Wait(2.0);
   Log::Info(kReachable);
-  engine().LoadScene(kMenuBuildIndex);
+  engine().LoadScene(kMenuScene);
 }
 
 void splash::ToggleFade() {

@@ -15,7 +15,6 @@ class splash final : public Component {
   splash() { receivesUpdates_ = false; }
 
   static constexpr const char* kReachable = "Internet Is reachable";
-  static constexpr int kMenuBuildIndex = 1;
 
   Ref<GameObject> fadePanel;  // carries a PanelTween
   Ref<GameObject> Consent;    // carries the consent dialog; activating it starts that

@@ -29,7 +29,7 @@ void MainMenuController::Start() {
   ShowStarMarks();
   // The steering mode is reset at every menu entry, whatever the player chose before.
   SelectCarControls(2);
-  FillStatTables();
+  // The five stat tables are the cars' own bars, set with the scene.
   if (AdsManager* ads = AdsManager::Get(Component::engine()))
     ads->SHOW_BANNER(AdPlacement::MainMenu);
   Component::engine().SetTimeScale(1);
@@ -296,6 +296,7 @@ void MainMenuController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, star1);
   SP_FIELD(v, star2);
   SP_FIELD(v, star3);
+  SP_FIELD(v, starLevels);
   SP_FIELD(v, TotalCoins);
   SP_FIELD(v, coinText);
   SP_FIELD(v, video_popup);

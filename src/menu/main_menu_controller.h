@@ -80,6 +80,9 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   int lvnum = 0;         // run time; 0 while no level is chosen
   Ref<GameObject> selectbtn;
   std::vector<Ref<GameObject>> star1, star2, star3;
+  // Scene setting: the star display covers levels 1 to starLevels, whatever the number of
+  // level buttons (the game's level count).
+  int starLevels = 18;
 
   // ---- coins ----
   int TotalCoins = 0;  // run time: the cached "Coins"
@@ -169,7 +172,6 @@ class MainMenuController final : public Component, public IRewardedVideoListener
  private:
   // Scene-start steps owned by the screens' own files.
   void ShowStarMarks();
-  void FillStatTables();
   void WritePriceLabels();
 
   // The move sequences between screens (and the camera hand-backs) count themselves here while

@@ -1,20 +1,20 @@
 // Level selection: star marks, lock marks, choosing a level and loading it.
+#include <algorithm>
+
 #include "menu/main_menu_controller.h"
 #include "platform/engine/log.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
+#include "state/scene_ids.h"
 #include "state/sound_manager.h"
 
 namespace sp {
 namespace {
 
-// The star display covers this many levels, whatever the number of level buttons.
-constexpr int kStarLevels = 18;
 constexpr int kHighlightChild = 0;
 constexpr int kLockChild = 5;
-constexpr const char* kGameplaySceneName = "CarParking";
 constexpr const char* kLevelNoLine = "Level no ";
 
 void ShowMark(const std::vector<Ref<GameObject>>& marks, int index) {
@@ -29,10 +29,12 @@ void SetChildActive(GameObject& button, int child, bool active) {
 }  // namespace
 
 void MainMenuController::ShowStarMarks() {
-  if (star1.size() < kStarLevels || star2.size() < kStarLevels || star3.size() < kStarLevels)
-    Log::Error("menu", "the star marks do not cover all 18 levels; levels without marks show none");
+  const auto covered = static_cast<std::size_t>(std::max(starLevels, 0));
+  if (star1.size() < covered || star2.size() < covered || star3.size() < covered)
+    Log::Error("menu", "the star marks do not cover all " + std::to_string(starLevels) +
+                           " levels; levels without marks show none");
   // Marks are only ever switched on, so the scene authors them hidden.
-  for (int n = 1; n <= kStarLevels; ++n) {
+  for (int n = 1; n <= starLevels; ++n) {
     int stars = ProgressStore(Component::engine()).ReadInt(keys::StarLevel(n), 0);
     if (stars < 1 || stars > 3) continue;
     ShowMark(star1, n - 1);

@@ -1,6 +1,5 @@
 // The car showroom: browsing, the stat bars, buying and equipping a car.
 #include <algorithm>
-#include <array>
 
 #include "menu/main_menu_controller.h"
 #include "platform/engine/log.h"
@@ -12,24 +11,6 @@
 namespace sp {
 namespace {
 
-// The full length of each stat bar for the six showroom cars, by car number.
-struct StatRow {
-  float topspeed, engine, acceleration, grip, brake;
-};
-constexpr std::array<StatRow, 6> kStatTable{{
-    {0.15f, 0.25f, 0.45f, 0.2f, 0.25f},
-    {0.25f, 0.4f, 0.35f, 0.3f, 0.25f},
-    {0.35f, 0.5f, 0.85f, 0.36f, 0.65f},
-    {0.55f, 0.75f, 0.35f, 0.46f, 0.4f},
-    {0.65f, 0.85f, 0.55f, 0.5f, 0.55f},
-    {0.85f, 0.85f, 0.75f, 0.95f, 0.85f},
-}};
-
-void SetEntry(std::vector<float>& table, std::size_t i, float value) {
-  if (table.size() <= i) table.resize(i + 1, 0.0f);
-  table[i] = value;
-}
-
 float EntryOr0(const std::vector<float>& table, int i) {
   return i >= 0 && i < static_cast<int>(table.size()) ? table[static_cast<std::size_t>(i)] : 0.0f;
 }
@@ -40,16 +21,6 @@ void SetFill(const Ref<GameObject>& bar, float amount) {
 }
 
 }  // namespace
-
-void MainMenuController::FillStatTables() {
-  for (std::size_t i = 0; i < kStatTable.size(); ++i) {
-    SetEntry(topspeedfill, i, kStatTable[i].topspeed);
-    SetEntry(enginefill, i, kStatTable[i].engine);
-    SetEntry(accelerationfill, i, kStatTable[i].acceleration);
-    SetEntry(gripfill, i, kStatTable[i].grip);
-    SetEntry(brakefill, i, kStatTable[i].brake);
-  }
-}
 
 void MainMenuController::WritePriceLabels() {
   for (std::size_t i = 0; i < carPrices.size(); ++i) {

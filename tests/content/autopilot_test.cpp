@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "content/course_loader.h"
 #include "content/scenes.h"
 #include "gameplay/game_manager.h"
@@ -38,7 +39,7 @@ class AutopilotTest : public ::testing::Test {
     GameObject& ground = engine_.CreateObject("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.AddComponent<BoxCollider>().size = {80, 1, 200};
-    GameObject& car = engine_.Instantiate(PlayerCarPrefab(0), at, {});
+    GameObject& car = engine_.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(0)), at, {});
     for (int i = 0; i < 20; ++i) engine_.RunFrameSeconds(kFrame);
     return car;
   }
@@ -46,14 +47,14 @@ class AutopilotTest : public ::testing::Test {
 };
 
 TEST_F(AutopilotTest, RefusedWithoutACarOrWithoutACourse) {
-  EXPECT_FALSE(SetAutopilot(engine_, true));
+  EXPECT_FALSE(SetAutopilot(engine_, true, ShippedCatalogue().courses));
   EXPECT_TRUE(LoggedError("no \"Player\" car"));
 
   // A car, but the store names no course (no gameplay scene, "LevelNo" past the last course).
   GameObject& car = CarOnGround();
   ProgressStore(engine_).WriteInt(keys::kLevelNo, 99);
   Log::Clear();
-  EXPECT_FALSE(SetAutopilot(engine_, true));
+  EXPECT_FALSE(SetAutopilot(engine_, true, ShippedCatalogue().courses));
   EXPECT_TRUE(LoggedError("no route for level index 98"));
   EXPECT_EQ(car.GetComponent<Autopilot>(), nullptr);
 }
@@ -61,15 +62,15 @@ TEST_F(AutopilotTest, RefusedWithoutACarOrWithoutACourse) {
 TEST_F(AutopilotTest, OnFollowsTheStoredCourseAndOffHandsThePedalsBack) {
   GameObject& car = CarOnGround();
   ProgressStore(engine_).WriteInt(keys::kLevelNo, 3);
-  ASSERT_TRUE(SetAutopilot(engine_, true));
+  ASSERT_TRUE(SetAutopilot(engine_, true, ShippedCatalogue().courses));
   Autopilot* pilot = car.GetComponent<Autopilot>();
   ASSERT_NE(pilot, nullptr);
-  EXPECT_EQ(pilot->route.size(), ShippedCourses().infos[2].route.size());
+  EXPECT_EQ(pilot->route.size(), ShippedCatalogue().courses.infos[2].route.size());
   auto* vc = car.GetComponent<VehicleController>();
   for (int i = 0; i < 30; ++i) engine_.RunFrameSeconds(kFrame);
   EXPECT_GT(vc->input.throttle, 0);
 
-  ASSERT_TRUE(SetAutopilot(engine_, false));
+  ASSERT_TRUE(SetAutopilot(engine_, false, ShippedCatalogue().courses));
   engine_.RunFrameSeconds(kFrame);
   EXPECT_EQ(car.GetComponent<Autopilot>(), nullptr);
   EXPECT_EQ(vc->input.throttle, 0);
@@ -109,7 +110,7 @@ TEST_F(AutopilotTest, DrivesARouteThroughItsPointsAndStopsAfterTheLast) {
 TEST_F(AutopilotTest, TurnedOnMidCourseJoinsTheRouteWhereTheCarIs) {
   GameObject& car = CarOnGround({0, 0.05f, 40});
   ProgressStore(engine_).WriteInt(keys::kLevelNo, 1);
-  ASSERT_TRUE(SetAutopilot(engine_, true));
+  ASSERT_TRUE(SetAutopilot(engine_, true, ShippedCatalogue().courses));
   Autopilot& pilot = *car.GetComponent<Autopilot>();
   engine_.RunFrameSeconds(kFrame);
   EXPECT_EQ(pilot.nextPoint(), 1u);

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "content/catalogue.h"
 #include "content/scenes.h"
 #include "gameplay/finish_line.h"
 #include "menu/close_splash.h"
 #include "menu/main_menu_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "state/game_session.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "state/game_session.h"
 
 namespace sp {
 namespace {
@@ -40,7 +41,8 @@ class TestGround {
     GameObject& ground = engine_.CreateObject("Ground");
     ground.transform().SetPosition({0, -0.5f, 0});
     ground.AddComponent<BoxCollider>().size = {60, 1, 800};
-    car_ = &engine_.Instantiate(PlayerCarPrefab(carNumber), {0, 0.05f, -390}, {});
+    car_ = &engine_.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(carNumber)),
+                                {0, 0.05f, -390}, {});
     vc_ = car_->GetComponent<VehicleController>();
     Frames(30);  // settle on the springs
   }
@@ -127,7 +129,8 @@ Measured Measure(int carNumber) {
 const std::vector<Measured>& AllMeasured() {
   static const std::vector<Measured> all = [] {
     std::vector<Measured> v;
-    for (int i = 0; i < static_cast<int>(Cars().size()); ++i) v.push_back(Measure(i));
+    for (int i = 0; i < static_cast<int>(ShippedCatalogue().cars.size()); ++i)
+      v.push_back(Measure(i));
     return v;
   }();
   return all;
@@ -167,7 +170,7 @@ constexpr float kSameBar = 0.04f;
 
 TEST(Cars, EveryBarOrdersTheCarsTheWayTheyDrive) {
   Log::SetEcho(false);
-  const auto& cars = Cars();
+  const auto& cars = ShippedCatalogue().cars;
   ASSERT_EQ(cars.size(), 6u);
   const std::vector<Measured>& measured = AllMeasured();
   for (const BarCase& c : BarCases()) {
@@ -186,8 +189,8 @@ TEST(Cars, EveryBarOrdersTheCarsTheWayTheyDrive) {
 }
 
 TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
-  for (int i = 0; i < static_cast<int>(Cars().size()); ++i) {
-    const CarData& car = Cars()[static_cast<std::size_t>(i)];
+  for (int i = 0; i < static_cast<int>(ShippedCatalogue().cars.size()); ++i) {
+    const CarData& car = ShippedCatalogue().cars[static_cast<std::size_t>(i)];
     SCOPED_TRACE(car.name);
     for (float CarStats::*bar : {&CarStats::topSpeed, &CarStats::engine, &CarStats::acceleration,
                                  &CarStats::grip, &CarStats::brake}) {
@@ -195,7 +198,7 @@ TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
       EXPECT_LE(car.stats.*bar, 1);
     }
     Engine engine;
-    GameObject& root = engine.Instantiate(PlayerCarPrefab(i));
+    GameObject& root = engine.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(i)));
     EXPECT_EQ(root.tag, "Player");
     ASSERT_NE(root.GetComponent<Rigidbody>(), nullptr);
     ASSERT_NE(root.GetComponent<VehicleController>(), nullptr);
@@ -218,8 +221,8 @@ TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {
   }
 }
 
-// The showroom fills its bars from its own table; they must be the bars the cars' handling is
-// derived from, or the showroom promises one car and the course drives another.
+// The showroom's bars must be the bars the cars' handling is derived from, or the showroom
+// promises one car and the course drives another.
 TEST(Cars, TheShowroomShowsTheBarsTheCarsDriveBy) {
   Log::SetEcho(false);
   Engine engine;
@@ -231,7 +234,7 @@ TEST(Cars, TheShowroomShowsTheBarsTheCarsDriveBy) {
   auto menus = engine.FindObjectsOfType<MainMenuController>(true);
   ASSERT_EQ(menus.size(), 1u);
   MainMenuController* menu = menus.front();
-  ASSERT_EQ(menu->cars.size(), Cars().size());
+  ASSERT_EQ(menu->cars.size(), ShippedCatalogue().cars.size());
   struct Shown {
     const char* bar;
     const std::vector<float>& fills;
@@ -244,9 +247,10 @@ TEST(Cars, TheShowroomShowsTheBarsTheCarsDriveBy) {
                          {"brake", menu->brakefill, &CarStats::brake}};
   for (const Shown& s : shown) {
     SCOPED_TRACE(s.bar);
-    ASSERT_EQ(s.fills.size(), Cars().size());
-    for (std::size_t i = 0; i < Cars().size(); ++i)
-      EXPECT_FLOAT_EQ(s.fills[i], Cars()[i].stats.*s.stat) << Cars()[i].name;
+    ASSERT_EQ(s.fills.size(), ShippedCatalogue().cars.size());
+    for (std::size_t i = 0; i < ShippedCatalogue().cars.size(); ++i)
+      EXPECT_FLOAT_EQ(s.fills[i], ShippedCatalogue().cars[i].stats.*s.stat)
+          << ShippedCatalogue().cars[i].name;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "content/catalogue.h"
 #include "gameplay/finish_line.h"
 #include "gameplay/obstacles.h"
 #include "gameplay/revive_manager.h"
@@ -274,7 +275,7 @@ Built BuildInScene(const Prefab& prefab) {
 
 TEST(ShippedCourses, EveryFileLoadsAndBuildsWhatTheRunNeeds) {
   Log::SetEcho(false);
-  const CourseSet& set = ShippedCourses();
+  const CourseSet& set = ShippedCatalogue().courses;
   ASSERT_EQ(set.prefabs.size(), 18u);
   int withRevive = 0;
   for (int n = 1; n <= 18; ++n) {

@@ -10,6 +10,7 @@
 
 #include "content/autopilot.h"
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "content/course_loader.h"
 #include "content/scenes.h"
 #include "gameplay/finish_line.h"
@@ -20,9 +21,9 @@
 #include "gameplay/ui_controller.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "state/game_session.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "state/game_session.h"
 #include "state/progress_store.h"
 
 namespace sp {
@@ -111,7 +112,7 @@ class CourseDrive : public ::testing::Test {
     for (FinishLine* f : engine().FindObjectsOfType<FinishLine>(true))
       f->gameObject().AddComponent<FinishProbe>().reachedAt = &r.finishAt;
     engine().RunFrameSeconds(kFrame);
-    ASSERT_TRUE(SetAutopilot(engine(), true));
+    ASSERT_TRUE(SetAutopilot(engine(), true, ShippedCatalogue().courses));
     if (route != nullptr) {
       Autopilot& p = pilot();
       p.route = *route;
@@ -163,8 +164,8 @@ class EveryCourse : public CourseDrive, public ::testing::WithParamInterface<Cas
 
 TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
   const auto [level, car] = GetParam();
-  const CourseInfo& info = ShippedCourses().infos.at(static_cast<std::size_t>(level - 1));
-  ASSERT_TRUE(ShippedCourses().prefabs.at(static_cast<std::size_t>(level - 1)).valid())
+  const CourseInfo& info = ShippedCatalogue().courses.infos.at(static_cast<std::size_t>(level - 1));
+  ASSERT_TRUE(ShippedCatalogue().courses.prefabs.at(static_cast<std::size_t>(level - 1)).valid())
       << info.file << " does not load";
   const RunResult r = Drive(level, car);
   EXPECT_TRUE(r.hazardContacts.empty())
@@ -182,7 +183,8 @@ TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
 std::vector<Case> AllCourses() {
   std::vector<Case> cases;
   for (int level = 1; level <= kCourseCount; ++level)
-    for (int car = 0; car < static_cast<int>(Cars().size()); ++car) cases.push_back({level, car});
+    for (int car = 0; car < static_cast<int>(ShippedCatalogue().cars.size()); ++car)
+      cases.push_back({level, car});
   return cases;
 }
 
@@ -233,8 +235,8 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   EXPECT_LT(r.finishAt, 0);
   const std::size_t contactsBefore = r.hazardContacts.size();
 
-  pilot().route = ShippedCourses().infos[5].route;
-  pilot().routeSpeed = ShippedCourses().infos[5].routeSpeed;
+  pilot().route = ShippedCatalogue().courses.infos[5].route;
+  pilot().routeSpeed = ShippedCatalogue().courses.infos[5].routeSpeed;
   ui().Revive();
   EXPECT_FALSE(ui().levelFail->activeSelf());
   EXPECT_NEAR(car().transform().position().z, 58, 0.5) << "put back at the checkpoint's marker";
@@ -263,8 +265,8 @@ TEST_F(CourseDrive, ACarThatRolledOverTheFinishAfterAHazardIsRevivedAtFullPace) 
   EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(6), 0), 0);
 
   r.finishAt = -1;
-  pilot().route = ShippedCourses().infos[5].route;
-  pilot().routeSpeed = ShippedCourses().infos[5].routeSpeed;
+  pilot().route = ShippedCatalogue().courses.infos[5].route;
+  pilot().routeSpeed = ShippedCatalogue().courses.infos[5].routeSpeed;
   ui().Revive();
   float fastest = 0;
   auto* vc = car().GetComponent<VehicleController>();

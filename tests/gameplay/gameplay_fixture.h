@@ -103,6 +103,8 @@ struct SceneOptions {
   bool adsOnButton = true;
   bool invalidFirstCourse = false;
   int carCount = 1;
+  // The level indices whose course shows the tip card, tested in this order.
+  std::vector<int> canLevels = {3, 2, 9, 13, 15, 16, 17};
 };
 
 struct Hud {
@@ -133,6 +135,7 @@ inline void BuildTestGameplayScene(Engine& engine, const SceneOptions& o) {
   GameObject& can = engine.CreateObject("Can");
   can.SetActive(false);
   gm.can = &can;
+  gm.canLevels = o.canLevels;
 
   GameObject& soundObject = engine.CreateObject("SoundManager");
   SoundManager& sound = soundObject.AddComponent<SoundManager>();

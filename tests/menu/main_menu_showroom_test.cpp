@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "menu/main_menu_controller.h"
 #include "menu_scene_fixture.h"
 
@@ -14,7 +15,7 @@ namespace {
 // A car's five bars in the showroom's order (top speed, engine, acceleration, grip, brake), from
 // the car list the handling is derived from: the showroom must show what the car drives by.
 std::array<float, 5> CarBars(int car) {
-  const CarStats& s = Cars()[static_cast<std::size_t>(car)].stats;
+  const CarStats& s = ShippedCatalogue().cars[static_cast<std::size_t>(car)].stats;
   return {s.topSpeed, s.engine, s.acceleration, s.grip, s.brake};
 }
 
@@ -45,8 +46,9 @@ TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
   const std::vector<float>* tables[] = {&c.topspeedfill, &c.enginefill, &c.accelerationfill,
                                         &c.gripfill, &c.brakefill};
   for (int bar = 0; bar < 5; ++bar) {
-    ASSERT_EQ(tables[bar]->size(), Cars().size()) << "bar " << bar << ": one entry per car";
-    for (int car = 0; car < static_cast<int>(Cars().size()); ++car)
+    ASSERT_EQ(tables[bar]->size(), ShippedCatalogue().cars.size())
+        << "bar " << bar << ": one entry per car";
+    for (int car = 0; car < static_cast<int>(ShippedCatalogue().cars.size()); ++car)
       EXPECT_FLOAT_EQ((*tables[bar])[static_cast<std::size_t>(car)], CarBars(car)[bar])
           << "bar " << bar << ", car " << car;
   }
@@ -63,9 +65,9 @@ TEST_F(ShowroomTest, StartWritesTheStatTablesAndThePriceLabels) {
 TEST_F(ShowroomTest, ShowroomCarsAreTheGameplayCarsInOrderWithTheirBars) {
   OpenMenu();
   MainMenuController& c = mc();
-  ASSERT_EQ(c.cars.size(), Cars().size());
+  ASSERT_EQ(c.cars.size(), ShippedCatalogue().cars.size());
   for (std::size_t i = 0; i < c.cars.size(); ++i) {
-    EXPECT_EQ(c.cars[i]->name(), Cars()[i].name) << i;
+    EXPECT_EQ(c.cars[i]->name(), ShippedCatalogue().cars[i].name) << i;
     EXPECT_NE(c.cars[i]->GetComponent<VehicleController>(), nullptr) << i;
   }
   for (std::size_t i = 1; i < c.carPrices.size(); ++i)

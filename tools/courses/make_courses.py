@@ -4,7 +4,9 @@
 The files are the data the game loads; this script is how they were laid out, with helpers for
 roads, ramps, jumps, bridges and hazards and a sanity check of every route (it stays on the
 geometry and clear of hazards). Edit a course here and run the script, or edit the JSON by hand:
-the course loader and the drivability test check either way.
+the course loader and the drivability test check either way. The game plays every course file
+of data/courses in file-name order (or in the order of data/courses/index.json), so a new course
+is a new file; its "props" name the gameplay scene's objects it shows at its start.
 
 Course frame: +X right, +Y up, +Z forward; road tops at y = 0 unless raised; the car starts at
 the origin facing +Z. A ramp rises along its own +Z (yaw turns it).
@@ -20,11 +22,16 @@ DARK = [0.4, 0.42, 0.46]
 RAMP = [0.9, 0.62, 0.2]
 WOOD = [0.5, 0.36, 0.22]
 CAR_HALF_WIDTH = 0.9
+# The gameplay scene's objects a course can show at its start (the loader knows the same list).
+PROPS = ("can",)
+# The tip card ("can") comes up on the trickier courses.
+TIP_CARD_LEVELS = (3, 4, 10, 14, 16, 17, 18)
 
 
 class Course:
     def __init__(self, n, title, bound):
         self.n, self.title, self.bound = n, title, bound
+        self.props = ["can"] if n in TIP_CARD_LEVELS else []
         self.geometry, self.hazards, self.checkpoints, self.route = [], [], [], []
         self.finish_box = None
         self.surfaces = []  # (x0, x1, z0, z1, top) for the route check
@@ -105,11 +112,16 @@ class Course:
                "route": self.route}
         if self.checkpoints:
             out["checkpoints"] = self.checkpoints
+        if self.props:
+            out["props"] = self.props
         return out
 
     def check(self):
         """Every route leg stays on a surface, keeps the car's width clear of hazards and passes
-        through every checkpoint."""
+        through every checkpoint; every prop is one the gameplay scene has, named once."""
+        for prop in self.props:
+            if prop not in PROPS or self.props.count(prop) > 1:
+                sys.exit(f"level{self.n:02d}: prop \"{prop}\" is unknown or listed twice")
         pts = [(0.0, 0.0)] + [(p["position"][0], p["position"][2]) for p in self.route]
         crossed = set()
         for (ax, az), (bx, bz) in zip(pts, pts[1:]):

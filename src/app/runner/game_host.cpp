@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "content/catalogue.h"
 #include "content/scenes.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/data_folder.h"
@@ -44,12 +45,22 @@ std::string GameHost::ClaimDataFolder() {
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {
-  return Create(options, error, RegisterGameScenes);
+  const std::filesystem::path dataDir = DataDirectory();
+  CatalogueLoadResult content = LoadCatalogue(dataDir);
+  if (!content.catalogue) {
+    error = "the content in " + dataDir.string() + " is refused:\n" + content.error;
+    return nullptr;
+  }
+  std::shared_ptr<const Catalogue> catalogue = content.catalogue;
+  return Create(
+      options, error, [catalogue](Engine& e) { RegisterGameScenes(e, catalogue); }, catalogue);
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error,
-                                           const std::function<void(Engine&)>& registerScenes) {
+                                           const std::function<void(Engine&)>& registerScenes,
+                                           std::shared_ptr<const Catalogue> catalogue) {
   std::unique_ptr<GameHost> host(new GameHost());
+  host->catalogue_ = std::move(catalogue);
   if (options.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -90,8 +101,10 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
   registerScenes(e);
   e.LoadSceneNow(options.scene);
   if (e.activeSceneIndex() != options.scene) {
-    error = "there is no scene " + std::to_string(options.scene) +
-            " (0 splash, 1 MainMenu and 2 CarParking exist)";
+    error = "there is no scene " + std::to_string(options.scene) + " (" +
+            std::to_string(kSplashScene) + " " + kSplashSceneName + ", " +
+            std::to_string(kMenuScene) + " " + kMenuSceneName + " and " +
+            std::to_string(kGameplayScene) + " " + kGameplaySceneName + " exist)";
     return nullptr;
   }
   return host;

@@ -9,6 +9,7 @@
 #include "app/runner/operations.h"
 #include "app/runner/scene_settings.h"
 #include "content/autopilot.h"
+#include "content/catalogue.h"
 #include "platform/analytics/analytics_service.h"
 #include "platform/analytics/custom_analytics_service.h"
 #include "platform/engine/log.h"
@@ -400,7 +401,8 @@ void ScriptRunner::CmdAutopilot(const ScriptLine& line) {
   if (RefuseAfterQuit(line)) return;
   const std::string& v = line.words[1];
   if (v != "on" && v != "off") return Error(line, "the autopilot is on or off");
-  if (!SetAutopilot(host_.engine(), v == "on"))
+  if (host_.catalogue() == nullptr ||
+      !SetAutopilot(host_.engine(), v == "on", host_.catalogue()->courses))
     return Error(line, "no car or course to drive in this scene");
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_fixture.h"
 
@@ -212,7 +213,8 @@ TEST(VehicleControllerShowroom, ACarWithoutABodyIsOnShowAndQuiet) {
   Log::SetEcho(false);
   Log::Clear();
   Engine engine;
-  GameObject& shown = engine.Instantiate(ShowroomCarPrefab(0), {0, 0, 0}, {});
+  GameObject& shown =
+      engine.Instantiate(ShowroomCarPrefab(ShippedCatalogue().cars.at(0)), {0, 0, 0}, {});
   test::RunSeconds(engine, 1.0);
   EXPECT_TRUE(test::ErrorsContaining("").empty());
   EXPECT_EQ(shown.transform().position(), Vec3{});
@@ -222,14 +224,15 @@ TEST(VehicleControllerShippedCars, EveryCarDrivesAndTheFasterOnesGoFaster) {
   Log::SetEcho(false);
   Log::Clear();
   float lastTop = 0, lastReached = 0;
-  for (int i = 0; i < static_cast<int>(Cars().size()); ++i) {
-    SCOPED_TRACE(Cars()[static_cast<std::size_t>(i)].name);
+  for (int i = 0; i < static_cast<int>(ShippedCatalogue().cars.size()); ++i) {
+    SCOPED_TRACE(ShippedCatalogue().cars[static_cast<std::size_t>(i)].name);
     Engine engine;
     // A straight road of course-sized platforms, long enough for the fastest car.
     for (int j = 0; j < 5; ++j)
       test::AddStaticBox(engine, "Road" + std::to_string(j), {0, -0.5f, 60.0f + 140.0f * j},
                          {20, 1, 140});
-    GameObject& root = engine.Instantiate(PlayerCarPrefab(i), {0, 0.5f, 0}, {});
+    GameObject& root =
+        engine.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(i)), {0, 0.5f, 0}, {});
     auto* vc = root.GetComponent<VehicleController>();
     vc->input.throttle = 1;
     test::RunSeconds(engine, 20.0);

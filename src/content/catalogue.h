@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/car_data.h"
+#include "content/course_loader.h"
+
+namespace sp {
+
+// "Bought" records one character per owned car, so only car numbers 0 to 9 can ever be owned.
+inline constexpr std::size_t kMaxCars = 10;
+inline constexpr std::size_t kMaxCourses = 99;
+
+// The courses in level order: entry i is level i + 1.
+struct CourseSet {
+  std::vector<Prefab> prefabs;
+  std::vector<CourseInfo> infos;
+};
+
+// Everything the game plays that is data: the cars of data/cars.json in showroom order and the
+// courses of data/courses/. Loaded whole or not at all.
+struct Catalogue {
+  std::vector<CarData> cars;
+  CourseSet courses;
+
+  [[nodiscard]] int levelCount() const { return static_cast<int>(courses.infos.size()); }
+};
+
+struct CatalogueLoadResult {
+  std::shared_ptr<const Catalogue> catalogue;  // null when any file was refused
+  std::string error;  // every refused file, one "file: field: reason" line each
+};
+
+// Reads data/cars.json and the courses from `dataDir`. The courses are the files listed in
+// courses/index.json, in its order, or else every courses/*.json in file-name order.
+CatalogueLoadResult LoadCatalogue(const std::filesystem::path& dataDir);
+
+// Reads the text of a cars file; gives false with `error` set ("cars.json: cars[2].price: ...").
+bool LoadCarsText(const std::string& json, const std::string& fileName, std::vector<CarData>& cars,
+                  std::string& error);
+
+// The data folder: $STUNTPARK_DATA when set, else the folder the build was made from.
+std::filesystem::path DataDirectory();
+
+// The catalogue of DataDirectory(), read on first use and kept for the process: for tools and
+// tests that build scenes or cars without a host. A refused catalogue is reported once and reads
+// as empty (no cars, no courses).
+const Catalogue& ShippedCatalogue();
+std::shared_ptr<const Catalogue> ShippedCataloguePtr();
+
+}  // namespace sp
