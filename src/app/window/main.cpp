@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     std::cerr << "stuntpark: " << error << "\n";
     // Started from a desktop menu there is no terminal to read; a picture run has no one to read
     // a dialog.
-    if (error == sp::kAlreadyRunning && !o.screenshot()) window->ShowError(error);
+    if (!o.screenshot()) window->ShowError(error);
     return 2;
   }
   sp::Engine& engine = host->engine();

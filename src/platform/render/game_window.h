@@ -51,8 +51,8 @@ class GameWindow {
   bool PumpEvents(Engine& engine);
   // Waits for an event for up to `ms` milliseconds (while the game is in the background).
   void WaitEvents(int ms);
-  // A message the player must see before the game closes (another copy already running): a
-  // dialog over the window that waits for its button.
+  // A message the player must see before the game closes (another copy already running, content
+  // that was refused): a dialog over the window that waits for its button.
   void ShowError(const std::string& text);
   // Plays the sound cues the frame asked for and keeps the music in step with its source.
   void UpdateSound(const Engine& engine);
