@@ -61,8 +61,9 @@ class MemoryPrefsBackend final : public PrefsBackend {
 };
 
 // The engine's key-value preferences store. Reads come from memory; the writes of one frame go
-// to the backend together when the frame ends (CommitFrame), so a crash loses at most the frame
-// in progress and never half of it.
+// to the backend together when the frame ends (CommitFrame), so a crash never loses half of a
+// frame. With a disk that keeps up it loses at most the frame in progress; with a slow one, at
+// most the frames that ended during the backend's last two writes (docs/ARCHITECTURE.md).
 class PreferencesStore {
  public:
   explicit PreferencesStore(std::unique_ptr<PrefsBackend> backend);

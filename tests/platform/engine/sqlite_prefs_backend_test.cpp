@@ -829,6 +829,26 @@ TEST_F(SqlitePrefsBackendTest, ACrashAtAnyStepOfARecoveryNeverLosesTheBackupsPro
   EXPECT_GE(kills, 5) << "the recovery has steps to stop at";
 }
 
+TEST_F(SqlitePrefsBackendTest, AStoreLostBesideItsBackupsInALockedFolderPlaysOnTheNewestBackup) {
+  const PrefsMap progress = {{"Coins", 6000}, {"StarLevel6", 3}};
+  {
+    auto store = Open(WithClock());
+    store->Commit({Set("Coins", 6000), Set("StarLevel6", 3)});
+    store->BackupPoint();
+  }
+  fs::remove(Db());
+  ASSERT_TRUE(SetFolderLocked(dir_, true));
+  auto store = Open();
+  EXPECT_EQ(store->Load(), progress) << "what the next launch that can write restores";
+  store->Commit({Set("Coins", 7000)});
+  store->Flush();
+  ASSERT_TRUE(SetFolderLocked(dir_, false));
+  store->Commit({Set("UnlockLevels", 1)});
+  store->Flush();
+  store.reset();
+  EXPECT_EQ(Reopen(), (PrefsMap{{"Coins", 7000}, {"StarLevel6", 3}, {"UnlockLevels", 1}}));
+}
+
 // ---- a store that cannot be read ----
 
 TEST_F(SqlitePrefsBackendTest, AStoreThatCannotBeReadIsNeverWrittenInThatSession) {
@@ -891,6 +911,9 @@ struct LinkCase {
   const char* name;
   const char* linkName;  // the file of the folder that is a link to a file elsewhere
   bool damageStore;      // prefs.db damaged, so the backups are looked at
+  // What the folder holds once the link is gone: the player's store as it was, or what the
+  // session wrote when it could write (a fresh store after the damaged one).
+  PrefsMap afterwards;
 };
 
 class LinkTest : public SqlitePrefsBackendTest, public ::testing::WithParamInterface<LinkCase> {};
@@ -915,9 +938,7 @@ TEST_P(LinkTest, IsNeverFollowedAndIsOneClearError) {
   Log::Clear();
   {
     auto store = Open();
-    EXPECT_EQ(store->Load().count("Coins") != 0 && store->Load().at("Coins") == PrefsValue(1),
-              false)
-        << "the linked file is not read as the store";
+    EXPECT_TRUE(store->Load().empty()) << "neither the linked file nor what it hides is played";
     store->Commit({Set("Coins", 777), Set("other", 1)});
     store->Flush();
   }
@@ -929,13 +950,18 @@ TEST_P(LinkTest, IsNeverFollowedAndIsOneClearError) {
     named = named || e.find(link.string() + " is a link") != std::string::npos;
   }
   EXPECT_TRUE(named || GetParam().damageStore) << errors[0];
+  // Once the link is gone the player's own store is there as it was.
+  fs::remove(link);
+  EXPECT_EQ(Reopen(), GetParam().afterwards);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LinkTest,
-    ::testing::Values(LinkCase{"Store", "prefs.db", false}, LinkCase{"Wal", "prefs.db-wal", false},
-                      LinkCase{"Shm", "prefs.db-shm", false},
-                      LinkCase{"BackupOfADamagedStore", "prefs.db.bak1", true}),
+    ::testing::Values(
+        LinkCase{"Store", "prefs.db", false, {}},
+        LinkCase{"Wal", "prefs.db-wal", false, {{"Coins", 6000}}},
+        LinkCase{"Shm", "prefs.db-shm", false, {{"Coins", 6000}}},
+        LinkCase{"BackupOfADamagedStore", "prefs.db.bak1", true, {{"Coins", 777}, {"other", 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a WAL from another store ----
