@@ -11,7 +11,6 @@ endif()
 # in memory and says it cannot save) instead of being killed by SIGXFSZ (exit 153).
 if(TARGET stuntpark-sim)
   add_test(NAME runner.file_size_limit
-           COMMAND sh -c "d=$(mktemp -d) || exit 1; (trap - XFSZ; ulimit -f 64; \"$1\" --data-dir \"$d/data\" --ad-cap 0 --echo-log --script \"$2\") >\"$d/out\" 2>&1; rc=$?; grep -q 'cannot save' \"$d/out\"; said=$?; rm -rf \"$d\"; test $rc -ne 153 && test $said -eq 0" sh
-                   $<TARGET_FILE:stuntpark-sim> ${CMAKE_SOURCE_DIR}/tests/journeys/typical_play.sim)
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/file_size_limit.sh $<TARGET_FILE:stuntpark-sim>)
   set_tests_properties(runner.file_size_limit PROPERTIES TIMEOUT 60)
 endif()
