@@ -42,8 +42,12 @@ CatalogueLoadResult LoadCatalogue(const std::filesystem::path& dataDir);
 bool LoadCarsText(const std::string& json, const std::string& fileName, std::vector<CarData>& cars,
                   std::string& error);
 
-// The data folder: $STUNTPARK_DATA when set, else the folder the build was made from.
+// The data folder: $STUNTPARK_DATA when set, else the one beside the program, found from where
+// the program is: ../share/stuntpark when installed, the source tree's data/ in the build folder.
 std::filesystem::path DataDirectory();
+// Empty when DataDirectory() holds the courses, else one line saying where they were looked for
+// and how to point at them.
+std::string MissingDataError();
 
 // The catalogue of DataDirectory(), read on first use and kept for the process: for tools and
 // tests that build scenes or cars without a host. A refused catalogue is reported once and reads

@@ -45,6 +45,8 @@ std::string GameHost::ClaimDataFolder() {
 }
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error) {
+  // Without its courses the game cannot be played: say so before any store is touched.
+  if (error = MissingDataError(); !error.empty()) return nullptr;
   const std::filesystem::path dataDir = DataDirectory();
   CatalogueLoadResult content = LoadCatalogue(dataDir);
   if (!content.catalogue) {
