@@ -133,6 +133,8 @@ GameObject& BuildDailyRewards(GameObject& menuCanvas) {
     if (DailyRewardsInterface* w = windowRef.get()) w->CloseWindow();
   };
   window.buttonClose->onClick.push_back(close);
+  window.buttonClose->key = KeyRole::Back;
+  window.buttonCloseWindow->key = KeyRole::Back;
   window.buttonCloseWindow->onClick.push_back(close);
 
   // The claim panel, over the window.
@@ -144,6 +146,7 @@ GameObject& BuildDailyRewards(GameObject& menuCanvas) {
   window.textReward = &ui::Label(claimPanel, "#DailyRewardText", {20, 170, 460, 60}, "", 34);
   window.buttonCloseReward =
       &ui::MakeButton(claimPanel, "#DailyCloseReward", {150, 260, 200, 70}, "OK");
+  window.buttonCloseReward->key = KeyRole::Back;
   claimPanel.SetActive(false);
 
   if (window.isDebug) {

@@ -109,8 +109,9 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   ui::Picture(wheel.gameObject(), "WheelRim", {0, 0, 260, 260}, "steering_wheel");
   ui._goSteeringWheel = &wheel.gameObject();
   touch.steeringWheel = &wheel;
-  Button& left = ui::MakeButton(controls, "LeftButton", {40, 550, 140, 130}, "<", {}, kGrey);
-  Button& right = ui::MakeButton(controls, "RightButton", {200, 550, 140, 130}, ">", {}, kGrey);
+  // Every control stays clear of the banner's strip at the bottom middle of the screen.
+  Button& left = ui::MakeButton(controls, "LeftButton", {20, 550, 140, 130}, "<", {}, kGrey);
+  Button& right = ui::MakeButton(controls, "RightButton", {170, 550, 140, 130}, ">", {}, kGrey);
   ui._goLeftRightButtons = {&left.gameObject(), &right.gameObject()};
   touch.leftButton = &left;
   touch.rightButton = &right;
@@ -120,7 +121,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   Button& reverse = Pedal(controls, ui, "ReversePedal", {1140, 470, 110, 210}, "REV", kGrey);
   Button& brake = Pedal(controls, ui, "BrakePedal", {1000, 530, 120, 150}, "BRAKE", kRed);
   Button& handbrake =
-      Pedal(controls, ui, "HandbrakeButton", {870, 590, 110, 90}, "HAND", {0.75f, 0.5f, 0.1f, 1});
+      Pedal(controls, ui, "HandbrakeButton", {1000, 430, 120, 86}, "HAND", {0.75f, 0.5f, 0.1f, 1});
   ui._trGasButton = &gas.gameObject().transform();
   ui._trBrakeButton = &brake.gameObject().transform();
   ui._trHandbrakeButton = &handbrake.gameObject().transform();
@@ -134,6 +135,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   // The gear switch above the pedals: one face each for drive and reverse.
   Button& gear = ui::MakeButton(controls, "GearSwitch", {1150, 330, 100, 120}, "",
                                 Call(ui, &UIController::GearChange), kGrey);
+  gear.key = KeyRole::Gear;
   ui.DriveGearBtn =
       &ui::Picture(gear.gameObject(), "DriveGear", {10, 10, 80, 100}, "gear_drive", kGreen)
            .gameObject();
@@ -147,7 +149,11 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   ui::MakeButton(controls, "SettingsButton", {1080, 16, 80, 70}, "SET",
                  Call(ui, &UIController::OpenSettingPanel), kGrey);
   ui::MakeButton(controls, "PauseButton", {1180, 16, 80, 70}, "II",
-                 Call(ui, &UIController::PauseButton), kGrey);
+                 Call(ui, &UIController::PauseButton), kGrey)
+      .key = KeyRole::Back;
+  ui::MakeButton(controls, "RestartLevelButton", {980, 16, 80, 70}, "\u21bb",
+                 Call(ui, &UIController::Restart), kGrey)
+      .key = KeyRole::Restart;
 
   ui._go_DraggHint = &Hint(controls, "DragHint", {60, 360, 220, 220}, "Drag to steer");
   ui._go_gearHint = &Hint(controls, "GearHint", {1090, 300, 220, 180}, "Tap to reverse");
@@ -169,11 +175,14 @@ void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePa
   ui::Label(panel, "RewardCaption", {0, 225, 600, 36}, "COINS", 26);
   ui.rewtxt = &ui::Label(panel, "RewardText", {0, 260, 600, 56}, "0", 46, {1, 0.85f, 0.2f, 1});
   ui::MakeButton(panel, "NextButton", {200, 340, 200, 70}, "NEXT", Call(ui, &UIController::Next),
-                 kGreen);
+                 kGreen)
+      .key = KeyRole::Confirm;
   ui::MakeButton(panel, "RestartButton", {40, 440, 160, 64}, "RESTART",
-                 Call(ui, &UIController::Restart));
+                 Call(ui, &UIController::Restart))
+      .key = KeyRole::Restart;
   ui::MakeButton(panel, "MenuButton", {220, 440, 160, 64}, "MENU",
-                 Call(ui, &UIController::MainMenu));
+                 Call(ui, &UIController::MainMenu))
+      .key = KeyRole::Back;
   // The rating prompt is offered on every completion, never forced: the player opens it.
   Ref<GameObject> rate(&ratePanel);
   ui::MakeButton(panel, "RateButton", {400, 440, 160, 64}, "RATE US",
@@ -189,10 +198,16 @@ void BuildFailPanel(GameObject& canvas, UIController& ui) {
                                   Call(ui, &UIController::Revive), kGreen);
   revive.gameObject().SetActive(false);
   ui.ReviveButton = &revive.gameObject();
-  ui::MakeButton(panel, "FailRestartButton", {60, 300, 170, 70}, "RESTART",
-                 Call(ui, &UIController::Restart));
+  // Enter takes revive when it is offered (drawn above its siblings, so it is the topmost
+  // confirm control), else retry.
+  revive.key = KeyRole::Confirm;
+  revive.layer = 1;
+  Button& retry = ui::MakeButton(panel, "FailRestartButton", {60, 300, 170, 70}, "RESTART",
+                                 Call(ui, &UIController::Restart));
+  retry.key = KeyRole::Confirm;
   ui::MakeButton(panel, "FailMenuButton", {270, 300, 170, 70}, "MENU",
-                 Call(ui, &UIController::MainMenu));
+                 Call(ui, &UIController::MainMenu))
+      .key = KeyRole::Back;
   panel.SetActive(false);
 }
 
@@ -202,8 +217,10 @@ void BuildPausePanel(GameObject& canvas, UIController& ui) {
   ui::Label(panel, "Title", {0, 20, 400, 60}, "PAUSED", 44);
   Button& resume = ui::MakeButton(panel, "PauseResumeButton", {80, 120, 240, 70}, "RESUME",
                                   Call(ui, &UIController::Resume), kGreen);
+  resume.key = KeyRole::Back;
   Button& restart = ui::MakeButton(panel, "PauseRestartButton", {80, 220, 240, 70}, "RESTART",
                                    Call(ui, &UIController::Restart));
+  restart.key = KeyRole::Restart;
   Button& menu = ui::MakeButton(panel, "PauseMenuButton", {80, 320, 240, 70}, "MENU",
                                 Call(ui, &UIController::MainMenu));
   PauseTween(resume.gameObject(), -300);
@@ -245,7 +262,8 @@ void BuildSettingsPanel(GameObject& canvas, UIController& ui) {
   ui::MakeButton(panel, "CrossPromo2Button", {320, 385, 220, 70}, "DRIFT YARD",
                  Call(ui, &UIController::OpenCrossPromotion2), {0.45f, 0.3f, 0.7f, 1});
   ui::MakeButton(panel, "CloseSettingsButton", {200, 475, 200, 64}, "CLOSE",
-                 Call(ui, &UIController::CloseSettingPanel), kGreen);
+                 Call(ui, &UIController::CloseSettingPanel), kGreen)
+      .key = KeyRole::Back;
   panel.SetActive(false);
 }
 
@@ -257,8 +275,9 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
       thanks, "RateStoreButton", {60, 200, 180, 70}, "RATE",
       [e = &thanks.engine()] { e->OpenURL(kStorePage); }, kGreen);
   Ref<GameObject> thanksRef(&thanks);
-  ui::MakeButton(thanks, "CloseThanksButton", {260, 200, 180, 70}, "LATER",
-                 [thanksRef] { SetActive(thanksRef, false); });
+  ui::MakeButton(thanks, "CloseThanksButton", {260, 200, 180, 70}, "LATER", [thanksRef] {
+    SetActive(thanksRef, false);
+  }).key = KeyRole::Back;
   thanks.SetActive(false);
 
   GameObject& improve = ui::Panel(canvas, "ImprovePanel", {390, 200, 500, 320}, kPanelColour);
@@ -267,7 +286,8 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
   Ref<GameObject> improveRef(&improve);
   ui::MakeButton(
       improve, "CloseImproveButton", {160, 200, 180, 70}, "OK",
-      [improveRef] { SetActive(improveRef, false); }, kGreen);
+      [improveRef] { SetActive(improveRef, false); }, kGreen)
+      .key = KeyRole::Back;
   improve.SetActive(false);
 
   GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 180, 600, 300}, kPanelColour);
@@ -320,7 +340,7 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   ui::Label(can, "Text", {10, 10, 300, 100}, "Tricky course: take it slow and use the brake!", 24);
   ui::MakeButton(can, "CanCloseButton", {314, 6, 40, 40}, "X", [ref = Ref<GameManager>(&gm)] {
     if (GameManager* g = ref.get()) g->disable();
-  });
+  }).key = KeyRole::Back;
   can.SetActive(false);
   gm.can = &can;
 

@@ -39,13 +39,14 @@ GameObject& Popup(GameObject& canvas, const char* name, const char* message, con
   GameObject& box = ui::Panel(popup, "Box", {390, 230, 500, 260}, kDialog);
   ui::Label(box, "Message", {20, 30, 460, 120}, message, 30);
   Ref<GameObject> self(&popup);
-  ui::MakeButton(
+  Button& close = ui::MakeButton(
       box, closeName, {170, 170, 160, 64}, "OK",
       [self, alsoOnClose = std::move(alsoOnClose)] {
         if (alsoOnClose) alsoOnClose();
         SetActive(self, false);
       },
       kGrey);
+  close.key = KeyRole::Back;
   popup.SetActive(false);
   return popup;
 }
@@ -81,7 +82,8 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScr
     if (Button* b = collectRef.get()) b->interactable = true;
   });
   ui::MakeButton(dialog, "#CloseReward", {190, 262, 120, 56}, "Close",
-                 Bind(mc, &MainMenuController::adclose), kGrey);
+                 Bind(mc, &MainMenuController::adclose), kGrey)
+      .key = KeyRole::Back;
   mc.addpanel = &panel;
   mc.addanim = &dialog;
 
@@ -99,7 +101,8 @@ void BuildExitPanel(GameObject& canvas, MainMenuController& mc) {
   ui::MakeButton(dialog, "#ExitYes", {60, 170, 170, 64}, "Yes", Bind(mc, &MainMenuController::exit),
                  kGrey);
   ui::MakeButton(dialog, "#ExitNo", {270, 170, 170, 64}, "No",
-                 Bind(mc, &MainMenuController::exitpanelclose), kGreen);
+                 Bind(mc, &MainMenuController::exitpanelclose), kGreen)
+      .key = KeyRole::Back;
   mc.exitpanel = &panel;
   mc.exitanim = &dialog;
 }

@@ -44,7 +44,7 @@ Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
   GameObject& menu = ui::Panel(canvas, "MainMenu", {0, 0, 1280, 720});
   menu.SetActive(false);
   mc.mainMenu = &menu;
-  ui::MakeButton(menu, "#PlayButton", {490, 500, 300, 100}, "PLAY",
+  ui::MakeButton(menu, "#PlayButton", {490, 440, 300, 100}, "PLAY",
                  Bind(mc, &MainMenuController::PlayButton), kGreen);
 
   GameObject& rate = ButtonGroup(menu, "RateButtonGroup", {24, 200, 240, 64}, {-320, 0});
@@ -58,11 +58,13 @@ Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
                  Bind(mc, &MainMenuController::privacy));
   GameObject& exit = ButtonGroup(menu, "ExitGroup", {24, 632, 160, 64}, {-240, 0});
   ui::MakeButton(exit, "#ExitButton", {0, 0, 160, 64}, "Exit",
-                 Bind(mc, &MainMenuController::exitpanelopen), kGrey);
+                 Bind(mc, &MainMenuController::exitpanelopen), kGrey)
+      .key = KeyRole::Back;
   GameObject& daily = ButtonGroup(menu, "DailyGroup", {1016, 200, 240, 64}, {320, 0});
   Button& dailyButton =
       ui::MakeButton(daily, "#DailyButton", {0, 0, 240, 64}, "Daily reward", {}, kGold);
-  GameObject& bottom = ButtonGroup(menu, "BottomBar", {340, 632, 600, 64}, {0, 120});
+  // Above the banner's strip at the bottom of the screen.
+  GameObject& bottom = ButtonGroup(menu, "BottomBar", {340, 560, 600, 64}, {0, 190});
   ui::MakeButton(bottom, "#SettingsButton", {0, 0, 180, 64}, "Settings",
                  Bind(mc, &MainMenuController::openSettings));
   ui::MakeButton(bottom, "#CrossPromo1", {200, 0, 120, 64}, "Game 1",
@@ -107,19 +109,21 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   mc.CarSelect = &room;
   ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40);
   ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
-                 Bind(mc, &MainMenuController::backFromCarSelect), kGrey);
+                 Bind(mc, &MainMenuController::backFromCarSelect), kGrey)
+      .key = KeyRole::Back;
   ui::MakeButton(room, "#LeftButton", {40, 390, 100, 100}, "<",
                  Bind(mc, &MainMenuController::left));
   ui::MakeButton(room, "#RightButton", {1140, 390, 100, 100}, ">",
                  Bind(mc, &MainMenuController::right));
 
   // The equip control shows its state by its picture: "Buy", "select" or "selected".
-  Button& equip = ui::MakeButton(room, "#EquipButton", {540, 620, 200, 76}, "",
+  // Above the banner's strip at the bottom of the screen.
+  Button& equip = ui::MakeButton(room, "#EquipButton", {540, 560, 200, 76}, "",
                                  Bind(mc, &MainMenuController::EquipCar), Color::White());
   equip.gameObject().GetComponent<Image>()->sprite = "select";
   mc.buyButtonCar = &equip;
 
-  Image& tag = ui::Picture(room, "PriceTag", {540, 552, 200, 56}, "pricetag", kDim);
+  Image& tag = ui::Picture(room, "PriceTag", {540, 492, 200, 56}, "pricetag", kDim);
   ui::Picture(tag.gameObject(), "CoinIcon", {12, 10, 36, 36}, "coin", kGold);
   mc.prices = &tag;
   for (std::size_t i = 0; i < mc.carPrices.size(); ++i) {
@@ -167,7 +171,8 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
   mc.levelSelect = &screen;
   ui::Label(screen, "Title", {440, 24, 400, 60}, "Select level", 40);
   ui::MakeButton(screen, "#BackFromLevels", {24, 24, 160, 64}, "Back",
-                 Bind(mc, &MainMenuController::backFromLevelSelect), kGrey);
+                 Bind(mc, &MainMenuController::backFromLevelSelect), kGrey)
+      .key = KeyRole::Back;
 
   const TileGrid grid = GridFor(levelCount);
   const float k = grid.scale;
@@ -246,7 +251,8 @@ void BuildSettings(GameObject& canvas, MainMenuController& mc) {
   }
 
   ui::MakeButton(panel, "#BackFromSettings", {260, 410, 180, 64}, "Back",
-                 Bind(mc, &MainMenuController::backFromSettings), kGrey);
+                 Bind(mc, &MainMenuController::backFromSettings), kGrey)
+      .key = KeyRole::Back;
 }
 
 }  // namespace

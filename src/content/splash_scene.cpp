@@ -43,8 +43,10 @@ void BuildConsentDialog(GameObject& canvas, splash& gate) {
       dialog, "Yes", {40, 320, 220, 80}, "Yes", [s] { s->Yes(); }, kYesColour);
   ui::MakeButton(
       dialog, "No", {290, 320, 220, 80}, "No", [s] { s->No(); }, kNoColour);
+  // Back puts the question off, as its own "later" control does; the dialog asks again next time.
   ui::MakeButton(
-      dialog, "Decline", {540, 320, 220, 80}, "Ask me later", [s] { s->Decline(); }, kQuietColour);
+      dialog, "Decline", {540, 320, 220, 80}, "Ask me later", [s] { s->Decline(); }, kQuietColour)
+      .key = KeyRole::Back;
   ui::MakeButton(
       dialog, "PrivacyPolicy", {250, 420, 300, 56}, "Privacy policy",
       [s] { s->openPrivacyPolicy(); }, kQuietColour);

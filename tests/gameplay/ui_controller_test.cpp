@@ -123,10 +123,11 @@ TEST_F(HudTest, StoredControlModeIsSelectedAndClicksEvenWhenUnknown) {
 
 TEST_F(HudTest, ClockShowsApplicationTimeAndWrapsTheHours) {
   StartLevel(3);
-  engine().RunFrameSeconds(3725.0 - engine().time());
+  engine().SkipAhead(SecondsToTicks(3725.0 - engine().time()));
   engine().RunFrameSeconds(0.7);
   EXPECT_EQ(ui().timertext->text, "01:02:05");
-  engine().RunFrameSeconds(25 * 3600.0 - engine().time());
+  engine().SkipAhead(SecondsToTicks(25 * 3600.0 - engine().time()));
+  engine().RunFrameSeconds(0);
   EXPECT_EQ(ui().timertext->text, "01:00:00");
   EXPECT_EQ(ui().hours, 1);
 }

@@ -249,6 +249,19 @@ void ScriptRunner::Dispatch(const ScriptLine& line) {
   Error(line, "unknown command '" + cmd + "' (see --help)");
 }
 
+namespace {
+
+// The keys of the keyboard that stand for on-screen controls, as the window build maps them.
+KeyRole RoleOfKeyName(const std::string& key) {
+  if (key == "escape") return KeyRole::Back;
+  if (key == "enter") return KeyRole::Confirm;
+  if (key == "delete") return KeyRole::Restart;
+  if (key == "backspace") return KeyRole::Reset;
+  return KeyRole::None;
+}
+
+}  // namespace
+
 Button* ScriptRunner::FindHudButton(bool gear) const {
   Engine& e = host_.engine();
   auto live = [](GameObject* o) -> Button* {
@@ -366,7 +379,10 @@ void ScriptRunner::CmdCall(const ScriptLine& line) {
 }
 
 void ScriptRunner::CmdKey(const ScriptLine& line) {
-  if (!Arity(line, 2, 2, "key gas|brake|left|right|handbrake|gear|pause down|up")) return;
+  if (!Arity(line, 2, 2,
+             "key gas|brake|left|right|handbrake|gear|pause|escape|enter|delete|backspace "
+             "down|up"))
+    return;
   if (RefuseAfterQuit(line)) return;
   const std::string& k = line.words[1];
   const std::string& dir = line.words[2];
@@ -391,8 +407,14 @@ void ScriptRunner::CmdKey(const ScriptLine& line) {
     if (b == nullptr) return Error(line, "there is no " + k + " button on screen");
     if (!b->interactable) return Error(line, "the " + k + " button is not interactable");
     b->Click();
+  } else if (KeyRole role = RoleOfKeyName(k); role != KeyRole::None) {
+    if (!down) return;
+    if (!PressKey(host_.engine(), role))
+      return Error(line, "nothing on screen takes the " + k + " key");
   } else {
-    Error(line, "unknown key '" + k + "' (gas, brake, left, right, handbrake, gear, pause)");
+    Error(line, "unknown key '" + k +
+                    "' (gas, brake, left, right, handbrake, gear, pause, escape, enter, delete, "
+                    "backspace)");
   }
 }
 

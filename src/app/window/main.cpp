@@ -33,16 +33,6 @@ constexpr const char* kHeadlessHint =
     "stuntpark: play the same game headless instead: stuntpark-sim --ad-cap 0 --script "
     "tests/journeys/typical_play.sim (or stuntpark-sim --help)";
 
-// The buttons that Escape presses, as the back key of a phone does: close the topmost dialog,
-// leave the screen, pause the course or open the exit question.
-const std::vector<std::string> kBackButtons = {
-    "#ExitNo",           "#DailyCloseWindow", "#CloseReward",
-    "#DailyCloseReward", "#DailyClose",       "#BackFromLevels",
-    "#BackFromShowroom", "#BackFromSettings", "CloseImproveButton",
-    "CloseThanksButton", "CanCloseButton",    "CloseSettingsButton",
-    "PauseResumeButton", "PauseButton",       "#ExitButton"};
-const std::vector<std::string> kGearButtons = {"GearSwitch"};
-
 // Hands web links to the desktop as an argument vector (never through a shell) and reaps the
 // helper processes.
 class LinkOpener {
@@ -153,8 +143,6 @@ int main(int argc, char** argv) {
   ws.quality = o.screenshot() ? o.quality.value_or(sp::render::Quality::High) : o.quality;
   ws.adapt = !o.screenshot();
   ws.requireDisplay = !o.screenshot();
-  ws.backButtons = kBackButtons;
-  ws.gearButtons = kGearButtons;
   std::string error;
   std::unique_ptr<sp::render::GameWindow> window = sp::render::GameWindow::Open(ws, error);
   if (!window) {

@@ -104,6 +104,17 @@ struct ShownBanner {
   int placement = 0;
 };
 
+// The strip at the bottom of the screen that a banner takes, in the UI's reference units (1280 x
+// 720, fitted into the window by one uniform scale and centred). Screens lay their controls out
+// around it, so a banner never covers one.
+inline constexpr Rect kBannerStrip{320, 654, 640, 66};
+
+// Where `banner` is on a window of this size, in reference units. A banner of the default type
+// sits at the bottom centre of the window, as on a phone's screen edge: on a window taller than
+// 16:9 that is below the game's 1280 x 720, never higher than the strip. A size or position the
+// game gave places it there instead.
+Rect BannerRect(const ShownBanner& banner, float windowWidth = 1280, float windowHeight = 720);
+
 struct AdOnScreen {
   AdKind kind = AdKind::Interstitial;
   int placement = 0;

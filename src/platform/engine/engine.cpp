@@ -361,6 +361,18 @@ void Engine::RunStarts() {
   startQueue_.clear();
 }
 
+void Engine::SkipAhead(Ticks realDelta) {
+  if (realDelta <= 0) return;
+  auto micros = [](Ticks t) {
+    return t / kTicksPerSecond * 1'000'000 + t % kTicksPerSecond * 1'000'000 / kTicksPerSecond;
+  };
+  const Ticks before = realNow_;
+  realNow_ += realDelta;
+  deviceClock.Advance(micros(realNow_) - micros(before));
+  const double scale = timeScale > 0 ? timeScale : 0;
+  scaledNow_ += static_cast<Ticks>(std::llround(static_cast<double>(realDelta) * scale));
+}
+
 void Engine::RunFrame(Ticks realDelta) {
   if (realDelta < 0) realDelta = 0;
   ++frame_;
@@ -375,6 +387,10 @@ void Engine::RunFrame(Ticks realDelta) {
   deviceClock.Advance(micros(realNow_) - micros(before));
   double scale = timeScale > 0 ? timeScale : 0;
   scaledDelta_ = static_cast<Ticks>(std::llround(static_cast<double>(realDelta) * scale));
+  // Game time goes no further than the fixed steps this frame runs: after a stall the time owed
+  // beyond the last step is dropped, so a run's clock never counts time the car did not move.
+  const Ticks reach = kMaxFixedStepsPerFrame * kFixedStep - fixedAccumulator_;
+  if (scaledDelta_ > reach) scaledDelta_ = reach;
   scaledNow_ += scaledDelta_;
   scheduler_.scaledNow = scaledNow_;
   scheduler_.realNow = realNow_;
@@ -387,14 +403,8 @@ void Engine::RunFrame(Ticks realDelta) {
   RunStarts();
 
   fixedAccumulator_ += scaledDelta_;
-  int steps = 0;
   while (fixedAccumulator_ >= kFixedStep) {
-    if (steps == kMaxFixedStepsPerFrame) {
-      fixedAccumulator_ = 0;
-      break;
-    }
     fixedAccumulator_ -= kFixedStep;
-    ++steps;
     inFixedStep_ = true;
     std::size_t n = fixedTicking_.size();
     for (std::size_t i = 0; i < n; ++i) {

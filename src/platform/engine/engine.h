@@ -125,6 +125,11 @@ class Engine {
   // ---- frames and time ----
   void RunFrame(Ticks realDelta);
   void RunFrameSeconds(double seconds) { RunFrame(SecondsToTicks(seconds)); }
+  // Moves the clocks on by `realDelta` (game time by that times the time scale) without running a
+  // frame: no step, hook or sequence runs until the next frame, which then finds every wait that
+  // fell due. For tests and tools that jump over hours of play; a frame never advances game time
+  // beyond the fixed steps it runs.
+  void SkipAhead(Ticks realDelta);
   // Runs `fn` at the start of the next frame, in the input phase.
   void QueueInput(std::function<void()> fn);
 

@@ -1,5 +1,8 @@
 #include "platform/engine/ui.h"
 
+#include <algorithm>
+
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/inspector.h"
 
@@ -92,6 +95,78 @@ void Toggle::Inspect(FieldVisitor& v) {
   SP_FIELD(v, isOn);
   SP_FIELD(v, interactable);
   Widget::Inspect(v);
+}
+
+const char* KeyRoleName(KeyRole role) {
+  switch (role) {
+    case KeyRole::None:
+      return "none";
+    case KeyRole::Back:
+      return "back";
+    case KeyRole::Confirm:
+      return "confirm";
+    case KeyRole::Restart:
+      return "restart";
+    case KeyRole::Gear:
+      return "gear";
+    case KeyRole::Reset:
+      return "reset";
+  }
+  return "?";
+}
+
+namespace {
+
+int LayerOf(const GameObject& o) {
+  for (const auto& c : o.components())
+    if (const auto* w = dynamic_cast<const Widget*>(c.get())) return w->layer;
+  return 0;
+}
+
+void WalkWidgets(const GameObject& o, std::vector<const Widget*>& out);
+
+void WalkSorted(const std::vector<std::unique_ptr<GameObject>>& objects,
+                std::vector<const Widget*>& out) {
+  std::vector<const GameObject*> order;
+  order.reserve(objects.size());
+  for (const auto& o : objects)
+    if (!o->destroyed() && o->activeInHierarchy()) order.push_back(o.get());
+  std::stable_sort(order.begin(), order.end(), [](const GameObject* a, const GameObject* b) {
+    return LayerOf(*a) < LayerOf(*b);
+  });
+  for (const GameObject* o : order) WalkWidgets(*o, out);
+}
+
+void WalkWidgets(const GameObject& o, std::vector<const Widget*>& out) {
+  for (const auto& c : o.components())
+    if (const auto* w = dynamic_cast<const Widget*>(c.get());
+        w != nullptr && w->isActiveAndEnabled())
+      out.push_back(w);
+  WalkSorted(o.children(), out);
+}
+
+}  // namespace
+
+std::vector<const Widget*> CollectWidgets(const Engine& engine) {
+  std::vector<const Widget*> out;
+  WalkSorted(engine.roots(), out);
+  return out;
+}
+
+Button* TopmostKeyButton(const Engine& engine, KeyRole role) {
+  if (role == KeyRole::None) return nullptr;
+  std::vector<const Widget*> widgets = CollectWidgets(engine);
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+    const auto* b = dynamic_cast<const Button*>(*it);
+    if (b != nullptr && b->key == role && b->interactable)
+      return b->gameObject().GetComponent<Button>();
+  }
+  return nullptr;
+}
+
+bool PressKey(const Engine& engine, KeyRole role) {
+  Button* b = TopmostKeyButton(engine, role);
+  return b != nullptr && b->Click();
 }
 
 }  // namespace sp

@@ -9,6 +9,8 @@
 
 namespace sp {
 
+class Engine;
+
 // Base of every UI widget: a rectangle in the reference resolution (1280 x 720), relative to the
 // nearest ancestor widget's rectangle, plus the offset, scale and alpha that a panel animation
 // applies to it and everything below it.
@@ -58,6 +60,17 @@ class Image final : public Widget {
   void Inspect(FieldVisitor& visitor) override;
 };
 
+// What a key of the keyboard or a pad stands for on a control, so that the keys do exactly what
+// the on-screen buttons do. Content marks its controls; the key presses the topmost one shown.
+//  - Back (Escape, a pad's B or Start, a phone's back key): closes the topmost dialog, leaves the
+//    screen, pauses the run or asks whether to exit.
+//  - Confirm (Enter): the main action of a result panel: next level, or revive or retry.
+//  - Restart (Delete): restarts the level.
+//  - Gear (R, a pad's X or Y): the drive/reverse switch.
+//  - Reset (Backspace): puts a car that left the course back on it.
+enum class KeyRole { None, Back, Confirm, Restart, Gear, Reset };
+const char* KeyRoleName(KeyRole role);
+
 // A clickable control. Its look is the Image on the same object. Click handlers run in order;
 // press/release handlers serve pedals and hold-to-steer controls.
 class Button final : public Widget {
@@ -65,6 +78,7 @@ class Button final : public Widget {
 
  public:
   bool interactable = true;
+  KeyRole key = KeyRole::None;
   std::vector<std::function<void()>> onClick;
   std::vector<std::function<void()>> onDown;
   std::vector<std::function<void()>> onUp;
@@ -105,5 +119,14 @@ class DragControl final : public Widget {
     held = false;
   }
 };
+
+// Every enabled widget on an active object in the order they are drawn: parents before their
+// children, siblings (and scene roots) by `layer`, equal layers in creation order.
+std::vector<const Widget*> CollectWidgets(const Engine& engine);
+
+// The shown, interactable button marked with `role` that is drawn on top, or nullptr.
+Button* TopmostKeyButton(const Engine& engine, KeyRole role);
+// Clicks that button; gives whether one was clicked.
+bool PressKey(const Engine& engine, KeyRole role);
 
 }  // namespace sp

@@ -39,6 +39,33 @@ void PinLoadedLibraries() { dl_iterate_phdr(PinLibrary, nullptr); }
 void PinLoadedLibraries() {}
 #endif
 
+// The keys that stand for on-screen controls (see KeyRole).
+KeyRole RoleOfKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      return KeyRole::Back;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyRole::Confirm;
+    case SDLK_DELETE:
+      return KeyRole::Restart;
+    case SDLK_BACKSPACE:
+      return KeyRole::Reset;
+    case SDLK_r:
+      return KeyRole::Gear;
+    default:
+      return KeyRole::None;
+  }
+}
+
+// Back on a full-screen ad closes it, as a phone's back key does; otherwise the key reaches the
+// game in its next input phase, where it presses the control it stands for.
+void PressKeyRole(Engine& engine, KeyRole role) {
+  if (role == KeyRole::Back && CloseServiceAd(engine)) return;
+  engine.QueueInput([&engine, role] { PressKey(engine, role); });
+}
+
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string& error) {
@@ -232,12 +259,10 @@ bool GameWindow::PumpEvents(Engine& engine) {
         if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B ||
             e.cbutton.button == SDL_CONTROLLER_BUTTON_START ||
             e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) {
-          engine.QueueInput([this, &engine] {
-            if (!CloseServiceAd(engine)) ClickNamedButton(engine, settings_.backButtons);
-          });
+          PressKeyRole(engine, KeyRole::Back);
         } else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y ||
                    e.cbutton.button == SDL_CONTROLLER_BUTTON_X) {
-          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.gearButtons); });
+          PressKeyRole(engine, KeyRole::Gear);
         }
         break;
       case SDL_CONTROLLERBUTTONUP:
@@ -248,12 +273,8 @@ bool GameWindow::PumpEvents(Engine& engine) {
         if (e.key.repeat != 0) break;
         if (e.key.keysym.sym == SDLK_F11) {
           ToggleFullscreen();
-        } else if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-          engine.QueueInput([this, &engine] {
-            if (!CloseServiceAd(engine)) ClickNamedButton(engine, settings_.backButtons);
-          });
-        } else if (e.key.keysym.sym == SDLK_r) {
-          engine.QueueInput([this, &engine] { ClickNamedButton(engine, settings_.gearButtons); });
+        } else if (KeyRole role = RoleOfKey(e.key.keysym.sym); role != KeyRole::None) {
+          PressKeyRole(engine, role);
         }
         break;
       default:
@@ -267,7 +288,9 @@ bool GameWindow::PumpEvents(Engine& engine) {
 
 void GameWindow::Press(Engine& engine, PointerRouter& router, Vec2 point) {
   // The services' pictures lie over the game: a full-screen ad takes every press.
-  if (PressServiceOverlay(engine, point)) return;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(Win(window_), &ww, &wh);
+  if (PressServiceOverlay(engine, point, ww, wh)) return;
   router.onViewDrag = [this, &engine](float dx, float dy) { OrbitCamera(engine, dx, dy); };
   router.Down(engine, point);
 }

@@ -32,10 +32,6 @@ class GameWindow {
     // A window nobody can see (SDL's offscreen or dummy driver, picked when there is no display)
     // counts as no display unless SDL_VIDEODRIVER asked for it; pictures may be drawn offscreen.
     bool requireDisplay = true;
-    // Keys that stand for on-screen buttons: each key's list of button object names, the
-    // earlier name first among buttons of one dialog (see ClickNamedButton).
-    std::vector<std::string> backButtons;  // Escape
-    std::vector<std::string> gearButtons;  // R
   };
 
   // Opens the window; gives nullptr with `error` set to one line when there is no display or

@@ -414,7 +414,7 @@ void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
   HashUi(&height, sizeof height);
   const UiFit fit = UiFit::For(width, height);
   for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
-  DrawOverlay(BuildServiceOverlay(engine), fit);
+  DrawOverlay(BuildServiceOverlay(engine, width, height), fit);
   Flush();
   if (uiCommands_.empty()) return;
 

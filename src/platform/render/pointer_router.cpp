@@ -79,27 +79,4 @@ void PointerRouter::Cancel() {
   drag_ = nullptr;
 }
 
-bool ClickNamedButton(const Engine& engine, const std::vector<std::string>& names) {
-  std::vector<const Widget*> widgets = CollectWidgets(engine);
-  Button* best = nullptr;
-  std::size_t bestRank = names.size();
-  // Topmost first: the first drawn-last match wins, unless an earlier name is at the same spot.
-  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
-    const auto* b = dynamic_cast<const Button*>(*it);
-    if (b == nullptr || !b->interactable) continue;
-    auto found = std::find(names.begin(), names.end(), b->gameObject().name());
-    if (found == names.end()) continue;
-    auto rank = static_cast<std::size_t>(found - names.begin());
-    if (best == nullptr) {
-      best = b->gameObject().GetComponent<Button>();
-      bestRank = rank;
-      // Buttons of one dialog share a parent; prefer the better name among siblings only.
-    } else if (b->gameObject().parent() == best->gameObject().parent() && rank < bestRank) {
-      best = b->gameObject().GetComponent<Button>();
-      bestRank = rank;
-    }
-  }
-  return best != nullptr && best->Click();
-}
-
 }  // namespace sp::render

@@ -38,9 +38,4 @@ class PointerRouter {
   bool viewDrag_ = false;
 };
 
-// Clicks the topmost shown, interactable button whose object has one of `names`, the earlier
-// name winning among buttons drawn at the same height; gives whether one was clicked. Keys that
-// stand for on-screen buttons (Escape for back or pause, R for the gear) go through here.
-bool ClickNamedButton(const Engine& engine, const std::vector<std::string>& names);
-
 }  // namespace sp::render

@@ -54,21 +54,12 @@ void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& a
 
 }  // namespace
 
-ServiceOverlay BuildServiceOverlay(const Engine& engine) {
+ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int windowHeight) {
   ServiceOverlay out;
   if (const AdNetwork* ads = engine.FindService<AdNetwork>()) {
     if (const auto& banner = ads->banner()) {
-      Rect r = kBannerRect;
-      if (banner->view.size) {
-        r.w = banner->view.size->x;
-        r.h = banner->view.size->y;
-        r.x = (1280 - r.w) / 2;
-        r.y = 720 - r.h;
-      }
-      if (banner->view.position) {
-        r.x = banner->view.position->x;
-        r.y = banner->view.position->y;
-      }
+      const Rect r =
+          BannerRect(*banner, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
       out.banner = r;
       out.items.push_back({r, "rect", Color::Bytes(250, 250, 245), "", 24});
       out.items.push_back({r,
@@ -88,8 +79,8 @@ ServiceOverlay BuildServiceOverlay(const Engine& engine) {
   return out;
 }
 
-bool PressServiceOverlay(Engine& engine, Vec2 point) {
-  ServiceOverlay o = BuildServiceOverlay(engine);
+bool PressServiceOverlay(Engine& engine, Vec2 point, int windowWidth, int windowHeight) {
+  ServiceOverlay o = BuildServiceOverlay(engine, windowWidth, windowHeight);
   if (o.coversGame) {
     if (o.closeButton && o.closeButton->Contains(point)) AdNetwork::Of(engine).Close();
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/ad_network.h"
 #include "platform/engine/engine.h"
 
 namespace sp::render {
@@ -28,16 +29,19 @@ struct ServiceOverlay {
   std::optional<Rect> banner;
 };
 
-inline constexpr Rect kBannerRect{320, 650, 640, 66};
+inline constexpr Rect kBannerRect = kBannerStrip;
 inline constexpr Rect kAdCloseRect{1170, 24, 86, 86};
 inline constexpr Rect kToastRect{290, 560, 700, 64};
 
-ServiceOverlay BuildServiceOverlay(const Engine& engine);
+// For a window of this size (the banner sits at the window's bottom edge).
+ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth = 1280,
+                                   int windowHeight = 720);
 
 // A press at `point` that the services take: the close button of a full-screen ad closes it,
 // anything else on a full-screen ad or on the banner goes nowhere. Gives whether the press was
 // taken (the game's widgets do not see it then).
-bool PressServiceOverlay(Engine& engine, Vec2 point);
+bool PressServiceOverlay(Engine& engine, Vec2 point, int windowWidth = 1280,
+                         int windowHeight = 720);
 
 // Escape on a full-screen ad closes it, as a phone's back key does; gives whether it did.
 bool CloseServiceAd(Engine& engine);

@@ -23,10 +23,6 @@ struct UiFit {
   }
 };
 
-// Every enabled widget on an active object in the order they are drawn: parents before their
-// children, siblings (and scene roots) by `layer`, equal layers in creation order.
-std::vector<const Widget*> CollectWidgets(const Engine& engine);
-
 // What a press at `point` (reference units) lands on.
 struct HitTarget {
   Button* button = nullptr;

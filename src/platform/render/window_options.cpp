@@ -40,7 +40,9 @@ const char* WindowUsage() {
          "                      input) before the picture\n"
          "  --version           print the game's version\n"
          "  --help              this text\n"
-         "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, F11 full screen\n"
+         "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, Enter next or\n"
+         "      retry on a result, Delete restart the level, Backspace reset the car onto the\n"
+         "      course, F11 full screen\n"
          "gamepad: right trigger drive, left trigger brake, left stick steer, A handbrake,\n"
          "         X or Y gear, B or Start back or pause\n"
          "without a display, play the same game headless: stuntpark-sim --help\n";

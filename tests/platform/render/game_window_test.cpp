@@ -38,7 +38,6 @@ class GameWindowTest : public ::testing::Test {
     GameWindow::Settings s;
     s.sound = false;
     s.requireDisplay = false;
-    s.backButtons = {"Back"};
     std::string error;
     window = GameWindow::Open(s, error);
     if (!window) GTEST_SKIP() << "no offscreen OpenGL here: " << error;
@@ -46,6 +45,7 @@ class GameWindowTest : public ::testing::Test {
     GameObject& canvas = engine.CreateObject("Canvas");
     canvas.AddComponent<Panel>().rect = {0, 0, 1280, 720};
     back = &MakeButton(canvas, "Back", {20, 20, 100, 60});
+    back->key = KeyRole::Back;
     play = &MakeButton(canvas, "Play", {540, 500, 200, 80});
   }
   void TearDown() override { window.reset(); }

@@ -190,25 +190,34 @@ TEST_F(UiTest, ADragThatStartsOnTheViewTurnsTheViewAndOneOnAControlDoesNot) {
   EXPECT_EQ(turns.size(), 2u);
 }
 
-TEST_F(UiTest, AKeyPressesTheTopmostShownButtonOfItsList) {
-  const std::vector<std::string> back = {"Close", "Back", "Pause"};
+TEST_F(UiTest, AKeyPressesTheTopmostShownButtonMarkedWithItsRole) {
   GameObject& hud = Canvas("Hud");
-  MakeButton(hud, "Pause", {1180, 16, 80, 70});
-  EXPECT_TRUE(ClickNamedButton(engine, back));
+  MakeButton(hud, "Pause", {1180, 16, 80, 70}).key = KeyRole::Back;
+  MakeButton(hud, "Gear", {1150, 330, 100, 120}).key = KeyRole::Gear;
+  EXPECT_TRUE(PressKey(engine, KeyRole::Back));
   EXPECT_EQ(clicks, std::vector<std::string>{"Pause"});
 
-  // A dialog over the HUD: its close button wins over the pause button below it, and its own
-  // better-named sibling over a later one.
+  // A dialog over the HUD: its close control wins over the pause button below it; a control
+  // that takes no key, or another key, is never pressed by this one.
   GameObject& dialog = Canvas("Dialog", 3);
-  MakeButton(dialog, "Close", {0, 0, 10, 10});
-  MakeButton(dialog, "Back", {20, 0, 10, 10});
-  EXPECT_TRUE(ClickNamedButton(engine, back));
+  MakeButton(dialog, "Close", {0, 0, 10, 10}).key = KeyRole::Back;
+  MakeButton(dialog, "Next", {20, 0, 10, 10}).key = KeyRole::Confirm;
+  MakeButton(dialog, "Other", {40, 0, 10, 10});
+  EXPECT_TRUE(PressKey(engine, KeyRole::Back));
   EXPECT_EQ(clicks.back(), "Close");
+  EXPECT_TRUE(PressKey(engine, KeyRole::Gear));
+  EXPECT_EQ(clicks.back(), "Gear");
+  EXPECT_FALSE(PressKey(engine, KeyRole::Restart));
+
+  // A control that is not interactable is passed over for the next one down.
+  dialog.GetComponentInChildren<Button>()->interactable = false;
+  EXPECT_TRUE(PressKey(engine, KeyRole::Back));
+  EXPECT_EQ(clicks.back(), "Pause");
 
   dialog.SetActive(false);
   hud.SetActive(false);
-  EXPECT_FALSE(ClickNamedButton(engine, back));
-  EXPECT_EQ(clicks.size(), 2u);
+  EXPECT_FALSE(PressKey(engine, KeyRole::Back));
+  EXPECT_EQ(clicks.size(), 4u);
 }
 
 }  // namespace

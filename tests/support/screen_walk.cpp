@@ -1,0 +1,166 @@
+#include "support/screen_walk.h"
+
+#include <sstream>
+
+#include "app/runner/script_runner.h"
+#include "platform/ads/ad_network.h"
+#include "platform/engine/log.h"
+
+namespace sp::test {
+namespace {
+
+// A step of the walk: a runner line, or a stop at the screen now shown.
+struct Step {
+  const char* line;
+  const char* stop = nullptr;
+};
+
+// The road through the game. Each stop comes after the screen's animations have ended.
+const std::vector<Step>& Road() {
+  static const std::vector<Step> road = {
+      {"set store showConsent int 1"},
+      {"set store setConsent int 1"},
+      {"wait 4"},
+      {"expect scene MainMenu"},
+      {"tap #TapToStart"},
+      {"wait 1.5"},
+      {"expect active #DailyClaim"},
+      {"", "daily calendar"},
+      {"tap #DailyCloseWindow"},
+      {"wait 1"},
+      {"", "main menu"},
+      {"tap #SettingsButton"},
+      {"wait 1"},
+      {"", "menu settings"},
+      {"tap #BackFromSettings"},
+      {"wait 1"},
+      {"tap #ExitButton"},
+      {"wait 1"},
+      {"", "exit question"},
+      {"tap #ExitNo"},
+      {"wait 1"},
+      {"tap #PlayButton"},
+      {"wait 3.5"},
+      {"expect active #EquipButton"},
+      {"", "showroom"},
+      {"tap #EquipButton"},
+      {"wait 4"},
+      {"expect active #Level1"},
+      {"", "level selection"},
+      {"tap #Level1"},
+      {"wait 0.5"},
+      {"", "level selection with a level chosen"},
+      {"tap #StartLevel"},
+      {"wait 5"},
+      {"expect scene CarParking"},
+      {"call UIController.SelectCarControls 0"},
+      {"wait 0.5"},
+      {"", "HUD steering mode 0"},
+      {"call UIController.SelectCarControls 1"},
+      {"wait 0.5"},
+      {"", "HUD steering mode 1"},
+      {"call UIController.SelectCarControls 2"},
+      {"wait 0.5"},
+      {"", "HUD steering mode 2"},
+      {"call UIController.SelectCarControls 3"},
+      {"wait 0.5"},
+      {"", "HUD steering mode 3"},
+      {"call UIController.SelectSteerSteerType"},
+      {"wait 0.5"},
+      {"", "HUD steering wheel"},
+      {"call UIController.SelelctButtonSteerType"},
+      {"wait 0.5"},
+      {"", "HUD steering buttons"},
+      {"key pause down"},
+      {"wait 1"},
+      {"expect active UIController.pausePanel"},
+      {"", "pause"},
+      {"tap #PauseResumeButton"},
+      {"wait 1.5"},
+      {"tap #SettingsButton"},
+      {"wait 1"},
+      {"expect active UIController.settingPanel"},
+      {"", "in-level settings"},
+      {"tap #CloseSettingsButton"},
+      {"wait 1"},
+      {"call GameManager.LevelFail"},
+      {"wait 3.5"},
+      {"expect active UIController.levelFail"},
+      {"", "level failed"},
+      {"tap #FailRestartButton"},
+      {"wait 5"},
+      {"call GameManager.LevelComplete"},
+      {"wait 5"},
+      {"expect active UIController.levelComplete"},
+      {"", "level complete"},
+      {"tap #RateButton"},
+      {"wait 1"},
+      {"", "rating prompt"},
+  };
+  return road;
+}
+
+}  // namespace
+
+std::string PathOf(const GameObject& object) {
+  std::string path = object.name();
+  for (const GameObject* p = object.parent(); p != nullptr; p = p->parent())
+    path = p->name() + "/" + path;
+  return path;
+}
+
+bool Overlap(const Rect& a, const Rect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+const std::vector<ScreenShape>& ScreenShapes() {
+  static const std::vector<ScreenShape> shapes = {
+      {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 2520, 1080}};
+  return shapes;
+}
+
+std::vector<ShownControl> ShownControls(const Engine& engine) {
+  std::vector<ShownControl> out;
+  for (const Widget* w : CollectWidgets(engine)) {
+    bool live = false;
+    if (const auto* b = dynamic_cast<const Button*>(w))
+      live = b->interactable;
+    else if (const auto* t = dynamic_cast<const Toggle*>(w))
+      live = t->interactable;
+    else
+      live = dynamic_cast<const DragControl*>(w) != nullptr;
+    if (live) out.push_back({w, PathOf(w->gameObject()), w->ScreenRect()});
+  }
+  return out;
+}
+
+std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit) {
+  Log::SetEcho(false);
+  RunnerOptions options;  // from the splash, which brings up the ad service
+  std::string error;
+  std::unique_ptr<GameHost> host = GameHost::Create(options, error);
+  if (!host) return error;
+  std::ostringstream transcript;
+  ScriptRunner runner(*host, transcript, false);
+  int number = 0;
+  for (const Step& step : Road()) {
+    ++number;
+    if (step.stop == nullptr) {
+      runner.Execute(number, step.line);
+      runner.RunOwedFrames();
+      if (runner.Stopped() || runner.expectsFailed() > 0)
+        return std::string("the walk could not play \"") + step.line + "\":\n" + transcript.str();
+      continue;
+    }
+    // Every screen is looked at with a banner up.
+    runner.Execute(number, "call AdsManager.SHOW_BANNER MainMenu");
+    runner.Execute(number, "frames 1");
+    runner.RunOwedFrames();
+    if (runner.Stopped() || !AdNetwork::Of(host->engine()).banner())
+      return std::string("no banner came up on the ") + step.stop + ":\n" + transcript.str();
+    visit(ScreenStop{step.stop, host->engine()});
+  }
+  return {};
+}
+
+}  // namespace sp::test

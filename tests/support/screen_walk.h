@@ -1,0 +1,51 @@
+#pragma once
+
+// Walks the real game through every screen a player meets and lets a test look at each one as it
+// stands: the main menu, its settings and the calendar, the showroom, level selection, the
+// driving HUD in each steering mode, pause, the in-level settings panel and both result panels.
+// Tests use it to check the layout of every screen (ad strips, controls that overlap, texts that
+// do not fit) without listing the screens themselves.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/runner/game_host.h"
+#include "platform/engine/ui.h"
+
+namespace sp::test {
+
+// One screen of the walk. The engine is as the player sees it: the screen's animations have
+// ended and a banner is up (the walk asks for one on every screen).
+struct ScreenStop {
+  std::string name;  // "main menu", "showroom", "HUD steering mode 2", "pause" ...
+  Engine& engine;
+};
+
+// Plays a fresh game from the menu through every screen and calls `visit` once on each. Gives an
+// empty text, or which step of the walk could not be played (a screen the walk did not reach).
+std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit);
+
+// A control the player can use now: an active, enabled, interactable button or toggle, or an
+// active drag control, with where it is on screen (reference units).
+struct ShownControl {
+  const Widget* widget = nullptr;
+  std::string path;  // "HUD/ControlsPanel/HandbrakeButton"
+  Rect rect;
+};
+std::vector<ShownControl> ShownControls(const Engine& engine);
+
+// The object's path from its scene root, for messages.
+std::string PathOf(const GameObject& object);
+
+// Whether two rectangles share some area (touching edges do not count).
+bool Overlap(const Rect& a, const Rect& b);
+
+// Window sizes of the three screen shapes the layout must serve: 16:9, 4:3 and 21:9.
+struct ScreenShape {
+  const char* name;
+  int width, height;
+};
+const std::vector<ScreenShape>& ScreenShapes();
+
+}  // namespace sp::test
