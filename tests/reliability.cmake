@@ -10,9 +10,9 @@ if(TARGET reliability_tests)
                                STUNTPARK_DEFAULT_SOAK_RUNS=20 STUNTPARK_SANITIZED=1)
   elseif(STUNTPARK_SANITIZE)
     target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=25
-                               STUNTPARK_DEFAULT_SOAK_RUNS=40 STUNTPARK_SANITIZED=1)
+                               STUNTPARK_DEFAULT_SOAK_RUNS=100 STUNTPARK_SANITIZED=1)
   else()
     target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=50
-                               STUNTPARK_DEFAULT_SOAK_RUNS=150 STUNTPARK_SANITIZED=0)
+                               STUNTPARK_DEFAULT_SOAK_RUNS=500 STUNTPARK_SANITIZED=0)
   endif()
 endif()

@@ -174,7 +174,7 @@ bool SetAutopilot(Engine& engine, bool on, const CourseSet& courses) {
   if (auto* gm = engine.FindObjectOfType<GameManager>())
     level = gm->levelNo;
   else
-    level = engine.prefs().GetInt(keys::kLevelNo, 0) - 1;
+    level = std::max(engine.prefs().GetInt(keys::kLevelNo, 0), 1) - 1;
   if (level < 0 || level >= static_cast<int>(courses.infos.size()) ||
       courses.infos[static_cast<std::size_t>(level)].route.empty()) {
     Log::Error("autopilot", "no route for level index " + std::to_string(level));

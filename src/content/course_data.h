@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct CourseData {
   Vec3 spawnPosition;
   float spawnYawDegrees = 0;
   double threeStarSeconds = 30;
+  // Below this height (the course's frame) the car has left the course; unset: a little below
+  // the lowest road surface.
+  std::optional<float> fallHeight;
   std::vector<CoursePiece> geometry;
   std::vector<CourseHazard> hazards;
   CourseFinish finish;

@@ -37,6 +37,17 @@ bool ReadPlacement(Reader& r, const Json& top, const char* key, bool required, V
          r.Position(*j, key, position) && r.Yaw(*j, key, yaw, false);
 }
 
+// Optional: the height below which the car has left the course, in the course's frame. It must
+// lie below the spawn point, or the car would count as off the course where it starts.
+bool ReadFallHeight(Reader& r, const Json& top, CourseData& c) {
+  float height = 0;
+  if (top.find("fallHeight") == top.end()) return true;
+  if (!r.Float(top, "", "fallHeight", -kMaxCoordinate, c.spawnPosition.y - 1, height, false))
+    return false;
+  c.fallHeight = height;
+  return true;
+}
+
 bool ReadGeometry(Reader& r, const Json& top, CourseData& c) {
   const Json* list = r.List(top, "", "geometry", kMaxGeometry, true);
   if (list == nullptr) return false;
@@ -220,20 +231,25 @@ std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::s
   double bound = 0;
   const bool ok =
       r.OnlyKeys(top, "",
-                 {"title", "threeStarSeconds", "placement", "spawn", "geometry", "hazards",
-                  "finish", "checkpoints", "route", "props"}) &&
+                 {"title", "threeStarSeconds", "placement", "spawn", "fallHeight", "geometry",
+                  "hazards", "finish", "checkpoints", "route", "props"}) &&
       r.Text(top, "", "title", c.title) && ReadBound(r, top, bound) &&
       (bound > kPanelDelaySeconds ||
        r.Fail("threeStarSeconds", "must be above " + Reader::Format(kPanelDelaySeconds) +
                                       ": the completion panel comes 4 s after the finish")) &&
       ReadPlacement(r, top, "placement", false, c.placementPosition, c.placementYawDegrees) &&
       ReadPlacement(r, top, "spawn", true, c.spawnPosition, c.spawnYawDegrees) &&
-      ReadGeometry(r, top, c) && ReadHazards(r, top, c) && ReadFinish(r, top, c) &&
-      ReadCheckpoints(r, top, c) && ReadRoute(r, top, c) && ReadProps(r, top, c);
+      ReadFallHeight(r, top, c) && ReadGeometry(r, top, c) && ReadHazards(r, top, c) &&
+      ReadFinish(r, top, c) && ReadCheckpoints(r, top, c) && ReadRoute(r, top, c) &&
+      ReadProps(r, top, c);
   if (!ok) return std::nullopt;
   c.threeStarSeconds = bound;
   return c;
 }
+
+// How far below the lowest road surface a car counts as off the course when the file names no
+// fall height of its own.
+constexpr float kFallMargin = 3;
 
 std::string StemOf(const std::string& fileName) {
   std::string stem = std::filesystem::path(fileName).stem().string();
@@ -253,6 +269,15 @@ CourseInfo InfoOf(const CourseData& c, const std::string& fileName) {
   info.threeStarSeconds = c.threeStarSeconds;
   info.hasRevive = !c.checkpoints.empty();
   info.props = c.props;
+  float fall = 0;
+  if (c.fallHeight) {
+    fall = *c.fallHeight;
+  } else {
+    fall = c.spawnPosition.y;
+    for (const CoursePiece& p : c.geometry) fall = std::min(fall, p.position.y + p.size.y / 2);
+    fall -= kFallMargin;
+  }
+  info.fallHeight = c.placementPosition.y + fall;
   return info;
 }
 

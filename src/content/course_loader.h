@@ -19,6 +19,7 @@ struct CourseInfo {
   double threeStarSeconds = 30;   // the course's own bound from scene load to the completion panel
   bool hasRevive = false;
   std::vector<std::string> props;  // scene props shown at the start ("can")
+  float fallHeight = -1e9f;  // world height below which the car has left the course
 };
 
 struct CourseLoadResult {

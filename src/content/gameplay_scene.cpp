@@ -9,6 +9,7 @@
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "content/web_links.h"
+#include "gameplay/car_recovery.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/hint_tweens.h"
 #include "gameplay/stars_panel.h"
@@ -155,6 +156,19 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
                  Call(ui, &UIController::Restart), kGrey)
       .key = KeyRole::Restart;
 
+  // Shown only while the car is stranded off the course or on its roof.
+  CarRecovery& recovery = canvas.AddComponent<CarRecovery>();
+  recovery.gm = ui.gm;
+  Ref<CarRecovery> recoveryRef(&recovery);
+  Button& reset = ui::MakeButton(controls, "ResetButton", {540, 130, 200, 76}, "RESET",
+                                 [recoveryRef] {
+                                   if (CarRecovery* r = recoveryRef.get()) r->ResetCar();
+                                 },
+                                 {0.85f, 0.55f, 0.1f, 1});
+  reset.key = KeyRole::Reset;
+  reset.gameObject().SetActive(false);
+  recovery.resetButton = &reset.gameObject();
+
   ui._go_DraggHint = &Hint(controls, "DragHint", {60, 360, 220, 220}, "Drag to steer");
   ui._go_gearHint = &Hint(controls, "GearHint", {1090, 300, 220, 180}, "Tap to reverse");
 }
@@ -290,8 +304,13 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
       .key = KeyRole::Back;
   improve.SetActive(false);
 
-  GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 180, 600, 300}, kPanelColour);
+  // Over the completion panel's stars, clear of its buttons, with its own close control.
+  GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 96, 600, 300}, kPanelColour);
   ui::Label(panel, "Title", {0, 24, 600, 50}, "ENJOYING STUNTPARK?", 36);
+  Ref<GameObject> self(&panel);
+  ui::MakeButton(
+      panel, "CloseRateButton", {544, 8, 48, 48}, "X", [self] { SetActive(self, false); }, kGrey)
+      .key = KeyRole::Back;
   GameObject& prompt = ui::Panel(panel, "RatePrompt", {50, 110, 500, 110});
   StarsPanel& stars = prompt.AddComponent<StarsPanel>();
   stars.starEmptyImage = "star_empty";
@@ -397,6 +416,7 @@ void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
     gm.courseSpawnRotations.push_back(info.spawnRotation);
     for (const std::string& prop : info.props)
       if (prop == kCanProp) gm.canLevels.push_back(static_cast<int>(i));
+    gm.courseFallHeights.push_back(info.fallHeight);
   }
 
   GameObject& spawn = engine.CreateObject("SpawnPos");

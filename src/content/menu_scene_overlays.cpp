@@ -4,10 +4,46 @@
 #include "content/ui_builder.h"
 #include "menu/close_splash.h"
 #include "menu/play_ui_anim.h"
+#include "platform/ads/ad_network.h"
 #include "platform/tween/panel_tween.h"
 
 namespace sp::menu_ui {
 namespace {
+
+// The rewarded-coins panel pays only for a video watched to its end: its collect control comes up
+// when the network reports the video complete, and a video closed early leaves the panel with
+// its close control and a word why. It lives on the always-active canvas, so it hears the report
+// while the panel is still down.
+class RewardOffer final : public Component {
+  SP_COMPONENT(RewardOffer)
+
+ public:
+  Ref<GameObject> collect;
+  Ref<Text> title;
+
+  // A new video was asked for: nothing is offered until it has played to its end.
+  void Withdraw() { Show(false); }
+
+  void OnEnable() override {
+    Ref<RewardOffer> self(this);
+    AdNetwork& net = AdNetwork::Of(gameObject().engine());
+    net.Unsubscribe(AdEvent::RewardedVideoCompleted, Id());
+    net.Subscribe(AdEvent::RewardedVideoCompleted, Id(), [self](int) {
+      if (RewardOffer* o = self.get()) o->Show(true);
+    });
+  }
+  void OnDisable() override {
+    AdNetwork::Of(gameObject().engine()).Unsubscribe(AdEvent::RewardedVideoCompleted, Id());
+  }
+
+ private:
+  [[nodiscard]] AdHandlerId Id() const { return {this, "RewardOffer"}; }
+  void Show(bool watched) {
+    SetActive(collect, watched);
+    if (Text* t = title.get())
+      t->text = watched ? "Thanks for watching!" : "The video was closed early: no coins this time";
+  }
+};
 
 constexpr Color kDim{0, 0, 0, 0.6f};
 constexpr Color kDialog = Color::Bytes(24, 30, 44, 240);
@@ -63,7 +99,7 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScr
   panel.GetComponent<Image>()->layer = 10;
   panel.SetActive(false);
   GameObject& dialog = Dialog(panel, "RewardDialog", {390, 190, 500, 340});
-  ui::Label(dialog, "Title", {20, 24, 460, 56}, "Thanks for watching!", 34, kGold);
+  Text& title = ui::Label(dialog, "Title", {20, 24, 460, 56}, "Thanks for watching!", 34, kGold);
   Text& coins = ui::Label(dialog, "#RewardCoinText", {20, 90, 460, 50}, "0", 30);
   mc.coinText.emplace_back(&coins);
   // One grant per video offered: a second tap while the panel closes must not pay twice, so
@@ -71,6 +107,11 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScr
   Button& collect =
       ui::MakeButton(dialog, "#CollectReward", {110, 170, 280, 72}, "Get 1000 coins", {}, kGreen);
   Ref<Button> collectRef(&collect);
+  RewardOffer& offer = canvas.AddComponent<RewardOffer>();
+  offer.collect = &collect.gameObject();
+  offer.title = &title;
+  collect.gameObject().SetActive(false);
+  Ref<RewardOffer> offerRef(&offer);
   collect.onClick.push_back([ref, collectRef] {
     if (Button* b = collectRef.get()) b->interactable = false;
     if (MainMenuController* c = ref.get()) {
@@ -78,8 +119,9 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScr
       c->adclose();
     }
   });
-  screens.freeCoinsButton->onClick.push_back([collectRef] {
+  screens.freeCoinsButton->onClick.push_back([collectRef, offerRef] {
     if (Button* b = collectRef.get()) b->interactable = true;
+    if (RewardOffer* o = offerRef.get()) o->Withdraw();
   });
   ui::MakeButton(dialog, "#CloseReward", {190, 262, 120, 56}, "Close",
                  Bind(mc, &MainMenuController::adclose), kGrey)

@@ -24,6 +24,9 @@ constexpr Color kQuietColour{0.3f, 0.3f, 0.38f, 1};
 void BuildConsentDialog(GameObject& canvas, splash& gate) {
   // Inactive until the splash brings it up; activating it starts the consent component.
   GameObject& consent = ui::Panel(canvas, "Consent", {0, 0, 1280, 720});
+  // Over the fade: a retry's fade may be under way, and held, while the question is open (the
+  // dialog holds the game's time); the player must still see it and answer.
+  consent.GetComponent<Widget>()->layer = 101;
   consent.SetActive(false);
   auto& script = consent.AddComponent<ConsentScript>();
   script.PrivacyPolicy = kPrivacyPolicyUrl;

@@ -1,5 +1,7 @@
 #include "gameplay/game_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "gameplay/ui_controller.h"
@@ -17,25 +19,18 @@ namespace {
 constexpr const char* kStartedLog = "started : ";  // + the level index
 constexpr const char* kLevelFailLog = "Level Fail";
 
-// Brings a stored index back inside 0..count-1; a damaged store must not index outside the
-// scene's arrays. Gives whether the value had to change.
-bool ClampIndex(int& index, std::size_t count) {
-  const int last = static_cast<int>(count) - 1;
-  const int clamped = index < 0 ? 0 : (index > last ? last : index);
-  const bool changed = clamped != index;
-  index = clamped;
-  return changed;
-}
-
 }  // namespace
 
 void GameManager::Awake() {
   // A pause or settings panel of the scene before may have left the clock stopped.
   engine().SetTimeScale(1);
 
+  // The stored level number counts from 1; kept as read until it is checked below, so that the
+  // lowest 32-bit value is never decremented.
+  std::int64_t storedLevel = static_cast<std::int64_t>(levelNo) + 1;
   if (!isDebugging) {
     activeCar = ProgressStore(engine()).ReadInt(keys::kCarNo, 0);
-    levelNo = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0) - 1;
+    storedLevel = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0);
   }
 
   if (playerCars.empty() || levels.empty()) {
@@ -46,17 +41,20 @@ void GameManager::Awake() {
     engine().LoadScene(kMenuScene);
     return;
   }
-  {
-    const int stored = activeCar;
-    if (ClampIndex(activeCar, playerCars.size()))
-      Log::Error("gameplay", "car number " + std::to_string(stored) + " does not exist; car " +
-                                 std::to_string(activeCar) + " is used");
+  if (activeCar < 0 || activeCar >= static_cast<int>(playerCars.size())) {
+    // The free first car, which the player always owns: the showroom shows the same car for such
+    // a number, and a car the player never bought is never driven.
+    Log::Error("gameplay",
+               "car number " + std::to_string(activeCar) + " does not exist; car 0 is used");
+    activeCar = 0;
   }
   {
-    const int stored = levelNo + 1;
-    if (ClampIndex(levelNo, levels.size())) {
-      Log::Error("gameplay", "level number " + std::to_string(stored) + " does not exist; level " +
-                                 std::to_string(levelNo + 1) + " is played");
+    const std::int64_t count = static_cast<std::int64_t>(levels.size());
+    levelNo = static_cast<int>(std::clamp<std::int64_t>(storedLevel, 1, count) - 1);
+    if (storedLevel < 1 || storedLevel > count) {
+      Log::Error("gameplay", "level number " + std::to_string(storedLevel) +
+                                 " does not exist; level " + std::to_string(levelNo + 1) +
+                                 " is played");
       // The hints, the star entry and the next-level step read the stored number: they must
       // name the level being played, or its stars would go to an entry nothing reads.
       if (!isDebugging) ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNo + 1);
@@ -84,6 +82,7 @@ void GameManager::Awake() {
     const auto index = static_cast<std::size_t>(levelNo);
     if (index < courseSpawnPositions.size()) spawn->SetPosition(courseSpawnPositions[index]);
     if (index < courseSpawnRotations.size()) spawn->SetRotation(courseSpawnRotations[index]);
+    if (index < courseFallHeights.size()) fallHeight = courseFallHeights[index];
     spawnPosition = spawn->position();
     spawnRotation = spawn->rotation();
   } else {
@@ -146,6 +145,7 @@ void GameManager::Inspect(FieldVisitor& v) {
   SP_FIELD(v, SpawnPos);
   SP_FIELD(v, courseSpawnPositions);
   SP_FIELD(v, canLevels);
+  SP_FIELD(v, fallHeight);
 }
 
 }  // namespace sp

@@ -33,6 +33,10 @@ class GameManager final : public Component {
   std::vector<Quat> courseSpawnRotations;
   // Scene data: the level indices whose course shows `can` at the start.
   std::vector<int> canLevels;
+  // Scene data: below this world height, by level index, the car has left the course (a course
+  // names its own or the lowest road surface is used). `fallHeight` is the one of this run.
+  std::vector<float> courseFallHeights;
+  float fallHeight = -1e9f;
 
   void LevelComplete();
   void LevelFail();

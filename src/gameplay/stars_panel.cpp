@@ -5,9 +5,22 @@
 
 namespace sp {
 
+void StarsPanel::OnEnable() { ShowRating(static_cast<int>(totalStars.size()) - 1); }
+
+void StarsPanel::ShowRating(int full) {
+  // Each star's own picture is the one it had when the prompt first showed it.
+  while (fullImages_.size() < totalStars.size()) {
+    const Image* star = totalStars[fullImages_.size()].get();
+    fullImages_.push_back(star != nullptr ? star->sprite : std::string());
+  }
+  for (std::size_t i = 0; i < totalStars.size(); ++i)
+    if (Image* star = totalStars[i].get())
+      star->sprite = static_cast<int>(i) <= full ? fullImages_[i] : starEmptyImage;
+}
+
 void StarsPanel::starClicked(int starsno) {
-  for (int i = static_cast<int>(totalStars.size()) - 1; i >= starsno + 1; --i)
-    if (Image* star = totalStars[static_cast<std::size_t>(i)].get()) star->sprite = starEmptyImage;
+  // The stars show the rating the tap reports, also after an earlier tap emptied some.
+  ShowRating(starsno);
   StartCoroutine(waitForStars(starsno));
 }
 

@@ -8,9 +8,10 @@
 
 namespace sp {
 
-// The five-star rating prompt. A tap empties the stars above the tapped one; half a second of
-// game time later the prompt's parent panel closes and the follow-up for a high (4-5) or low
-// (1-3) rating opens. Each tap runs its own sequence, so two quick taps give two follow-ups.
+// The five-star rating prompt. A tap shows the rating it reports: the tapped star and those before
+// it full, those above it empty; half a second of game time later the prompt's parent panel
+// closes and the follow-up for a high (4-5) or low (1-3) rating opens. Each tap runs its own
+// sequence, so two quick taps give two follow-ups. The prompt opens with every star full.
 class StarsPanel final : public Component {
   SP_COMPONENT(StarsPanel)
 
@@ -23,10 +24,14 @@ class StarsPanel final : public Component {
 
   // `starsno` is the zero-based index of the tapped star.
   void starClicked(int starsno);
+  void OnEnable() override;
   void Inspect(FieldVisitor& v) override;
 
  private:
   Routine waitForStars(int starsno);
+  // Shows stars 0..`full` with their own pictures and the rest empty.
+  void ShowRating(int full);
+  std::vector<std::string> fullImages_;  // each star's own picture, as authored
 };
 
 }  // namespace sp

@@ -83,7 +83,7 @@ Routine UIController::LevelComplete() {
   TrackEvent(engine(), events::kLevelProgression, events::kComplete,
              events::LevelValue(levelIndex));
 
-  const std::int32_t unlocked = ProgressStore(engine()).ReadInt(keys::kUnlockLevels, 0);
+  const std::int32_t unlocked = ReadUnlockedLevels(engine());
   if (unlocked <= levelIndex) ProgressStore(engine()).WriteInt(keys::kUnlockLevels, unlocked + 1);
 
   ProgressStore(engine()).AddInt(keys::kCoins, kLevelReward);

@@ -276,12 +276,10 @@ void DailyRewardsInterface::PresentAgain() {
   ShowClaimedMarkers();
   ShowCoins();
   UpdateUI();
-  if (!readyToClaim) {
-    CloseWindowNow();
-    CheckTimeDifference();
-    return;
-  }
-  OpenWindow();
+  // The calendar opens by itself on the first menu entry of the process only (its timer starts
+  // once); on later entries a due reward waits for the daily button.
+  CloseWindowNow();
+  CheckTimeDifference();
 }
 
 void DailyRewardsInterface::Inspect(FieldVisitor& v) {

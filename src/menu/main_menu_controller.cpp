@@ -44,7 +44,7 @@ void MainMenuController::Start() {
   }
   checkCar();
 
-  unlockLevels = ProgressStore(Component::engine()).ReadInt(keys::kUnlockLevels, 0);
+  unlockLevels = ReadUnlockedLevels(Component::engine());
   TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0);
   checkLevels();
   UpdateCoins();
@@ -87,15 +87,16 @@ void MainMenuController::FixedUpdate() {
 // ---- screens ----
 
 Routine MainMenuController::waitForCamera() {
-  ++movesRunning_;
+  const int claims = cameraClaims_;
   co_await WaitRealtime(0.1);
+  if (claims != cameraClaims_) co_return;
   SetCameraAnimator(true);
   DisableVehicleCamera();
-  --movesRunning_;
 }
 
 void MainMenuController::PlayButton() {
-  if (MoveRunning()) return;
+  if (MoveRunning(Move::Play)) return;
+  ++cameraClaims_;
   TrackEvent(Component::engine(), events::kMainMenuEvents, events::kButtonClick, events::kPlay);
   SetCameraAnimator(false);
   checkCarButtonMode();
@@ -113,7 +114,7 @@ void MainMenuController::PlayButton() {
 }
 
 Routine MainMenuController::playclicked() {
-  ++movesRunning_;
+  ++Moves(Move::Play);
   ToggleMenuButtonPanels();
   TogglePanel(fadepanel);
   co_await Wait(0.3);
@@ -136,11 +137,11 @@ Routine MainMenuController::playclicked() {
   SetActive(cam, true);
   SetActive(CarSelect, true);
   SetActive(loading, false);
-  --movesRunning_;
+  --Moves(Move::Play);
 }
 
 void MainMenuController::backFromCarSelect() {
-  if (MoveRunning()) return;
+  if (MoveRunning(Move::BackToMenu)) return;
   TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
              events::kBackCarSelection);
   SetActive(mainMenu, true);
@@ -177,13 +178,15 @@ void MainMenuController::FlyBackStep() {
 }
 
 Routine MainMenuController::WaitForAnimator() {
-  ++movesRunning_;
+  ++Moves(Move::BackToMenu);
+  const int claims = cameraClaims_;
   co_await Wait(1);
+  --Moves(Move::BackToMenu);
   isLerping = false;
+  if (claims != cameraClaims_) co_return;
   SetCameraAnimator(true);
   DisableVehicleCamera();
   if (auto* animator = cameraMain->GetComponent<Animator>()) animator->Play(kCameraAnimation);
-  --movesRunning_;
 }
 
 void MainMenuController::SetCameraAnimator(bool enabled) {

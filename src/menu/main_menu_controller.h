@@ -174,13 +174,18 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   void ShowStarMarks();
   void WritePriceLabels();
 
-  // The move sequences between screens (and the camera hand-backs) count themselves here while
-  // they run. The controls that start a move ignore a tap meanwhile: a second sequence would
-  // toggle the fade and the button groups once more and leave the main menu without its buttons,
-  // and a hand-back finishing after the play control would give the rig back to its animator in
-  // the showroom.
-  [[nodiscard]] bool MoveRunning() const { return movesRunning_ > 0; }
-  int movesRunning_ = 0;
+  // The move sequences between screens count themselves here while they run, each under its own
+  // name. A control ignores a tap while its own sequence runs (a second copy would toggle the
+  // fade and the button groups once more and leave the main menu without its buttons), and only
+  // then: a tap on another control is never swallowed.
+  enum class Move { Play, Equip, BackToShowroom, StartLevel, BackToMenu, Count };
+  [[nodiscard]] bool MoveRunning(Move m) const { return movesRunning_[static_cast<int>(m)] > 0; }
+  int& Moves(Move m) { return movesRunning_[static_cast<int>(m)]; }
+  int movesRunning_[static_cast<int>(Move::Count)] = {};
+  // The camera hand-backs give the rig back to its animator only if the play control has not
+  // taken the camera since they began: a hand-back finishing after it would give the rig to the
+  // animator in the showroom.
+  int cameraClaims_ = 0;
 
   // Toggles the six button groups, in their fixed order.
   void ToggleMenuButtonPanels();

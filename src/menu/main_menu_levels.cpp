@@ -72,11 +72,11 @@ void MainMenuController::LevelSelect(int no) {
 }
 
 void MainMenuController::Startlevel() {
-  if (lvnum > 0 && !MoveRunning()) StartCoroutine(WaitForLoading());
+  if (lvnum > 0 && !MoveRunning(Move::StartLevel)) StartCoroutine(WaitForLoading());
 }
 
 Routine MainMenuController::WaitForLoading() {
-  ++movesRunning_;
+  ++Moves(Move::StartLevel);
   Log::Info(kLevelNoLine + std::to_string(lvnum));
   TogglePanel(fadepanel);
   co_await Wait(0.3);
@@ -95,11 +95,11 @@ Routine MainMenuController::WaitForLoading() {
   TogglePanel(fadepanel);
   // "LevelNo" was written by the last LevelSelect; the gameplay scene builds that level.
   Component::engine().LoadScene(kGameplaySceneName);
-  --movesRunning_;
+  --Moves(Move::StartLevel);
 }
 
 void MainMenuController::backFromLevelSelect() {
-  if (MoveRunning()) return;
+  if (MoveRunning(Move::BackToShowroom)) return;
   if (GameSession::Of(*this).anim) ToggleMenuButtonPanels();
   TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
              events::kBackLevelSelection);
@@ -109,7 +109,7 @@ void MainMenuController::backFromLevelSelect() {
 }
 
 Routine MainMenuController::backcarsel() {
-  ++movesRunning_;
+  ++Moves(Move::BackToShowroom);
   co_await Wait(1);
   TogglePanel(fadepanel);
   co_await Wait(1);
@@ -117,7 +117,7 @@ Routine MainMenuController::backcarsel() {
   SetActive(cam, true);
   SetActive(levelSelect, false);
   TogglePanel(fadepanel);
-  --movesRunning_;
+  --Moves(Move::BackToShowroom);
 }
 
 }  // namespace sp

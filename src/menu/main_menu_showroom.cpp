@@ -96,7 +96,7 @@ bool MainMenuController::checkIfCarBought(int carNo) const {
 }
 
 void MainMenuController::EquipCar() {
-  if (MoveRunning()) return;
+  if (MoveRunning(Move::Equip)) return;
   if (checkIfCarBought(currentCar)) {
     StartCoroutine(carselected());
     ProgressStore(Component::engine()).WriteInt(keys::kCarNo, currentCar);
@@ -131,7 +131,7 @@ Routine MainMenuController::WaitForNoCoins() {
 }
 
 Routine MainMenuController::carselected() {
-  ++movesRunning_;
+  ++Moves(Move::Equip);
   TrackEvent(Component::engine(), events::kLevelDesignEvents, events::kButtonClick,
              events::kCarSelect);
   TogglePanel(fadepanel);
@@ -154,7 +154,7 @@ Routine MainMenuController::carselected() {
   SetActive(levelSelect, true);
   SetActive(cam, false);
   SetActive(loading, false);
-  --movesRunning_;
+  --Moves(Move::Equip);
 }
 
 void MainMenuController::startMeterLerp() {

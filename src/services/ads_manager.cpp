@@ -1,5 +1,6 @@
 #include "services/ads_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "launch/consent_script.h"
@@ -56,6 +57,18 @@ void AdsManager::OnEnable() {
     net.Unsubscribe(e, id);
     net.Subscribe(e, id, loadInterstitial);
   }
+  // A rewarded video the player used up or closed early is replaced at once; one that failed to
+  // load is asked for again later, so the coins video never stays gone for the session.
+  AdHandlerId reloadId{this, "LOAD_REWARDED"};
+  net.Unsubscribe(AdEvent::RewardedVideoClosed, reloadId);
+  net.Subscribe(AdEvent::RewardedVideoClosed, reloadId, [self](int) {
+    if (AdsManager* m = self.get()) m->LOAD_REWARDED();
+  });
+  AdHandlerId retryId{this, "RewardedLoadFailed"};
+  net.Unsubscribe(AdEvent::RewardedVideoFailedToLoad, retryId);
+  net.Subscribe(AdEvent::RewardedVideoFailedToLoad, retryId, [self](int) {
+    if (AdsManager* m = self.get()) m->RewardedLoadFailed();
+  });
   AdHandlerId initId{this, "InitialiseAds"};
   net.Unsubscribe(AdEvent::Initialised, initId);
   net.Subscribe(AdEvent::Initialised, initId, [self](int) {
@@ -80,7 +93,19 @@ void AdsManager::Start() {
 }
 
 void AdsManager::Update() {
-  if (!duplicate_ && !network().initialiseRequested()) TryInitialiseNetwork();
+  if (duplicate_) return;
+  AdNetwork& net = network();
+  if (!net.initialiseRequested()) TryInitialiseNetwork();
+  if (net.rewardedVideoLoaded()) rewardedRetrySeconds_ = kRewardedRetryFirstSeconds;
+  if (rewardedRetryAt_ && gameObject().engine().hostTicks() >= *rewardedRetryAt_) {
+    rewardedRetryAt_.reset();
+    LOAD_REWARDED();
+  }
+}
+
+void AdsManager::RewardedLoadFailed() {
+  rewardedRetryAt_ = gameObject().engine().hostTicks() + SecondsToTicks(rewardedRetrySeconds_);
+  rewardedRetrySeconds_ = std::min(rewardedRetrySeconds_ * 2, kRewardedRetryMostSeconds);
 }
 
 void AdsManager::TryInitialiseNetwork() {
@@ -154,11 +179,12 @@ void AdsManager::CallRewardedAd(Component* callingScript) {
 
 void AdsManager::internalRewardedComplete(AdPlacement /*placement*/) {
   // The slot is a weak reference: a listener whose object was destroyed reads as none here.
+  // The video is used up either way, so the next one is asked for even when no listener is told.
+  network().LoadRewardedVideo(Number(AdPlacement::Default));
   Component* c = GameSession::Of(*this).RewardedcallbackObj.get();
   auto* listener = dynamic_cast<IRewardedVideoListener*>(c);
   if (listener == nullptr) return;
   listener->RewardedVideoComplete();
-  network().LoadRewardedVideo(Number(AdPlacement::Default));
 }
 
 void AdsManager::SHOW_BANNER(AdPlacement placement) {

@@ -56,10 +56,21 @@ class AdsManager final : public Component {
  private:
   // Initialises the network with the recorded answer when no consent question is open.
   void TryInitialiseNetwork();
+  // A rewarded video that failed to load is asked for again after 30 s of real time, then 60,
+  // 120 ..., at most 5 minutes apart, until one loads.
+  void RewardedLoadFailed();
+
+ public:
+  static constexpr double kRewardedRetryFirstSeconds = 30;
+  static constexpr double kRewardedRetryMostSeconds = 300;
+
+ private:
   AdNetwork& network() const;
 
   std::optional<BannerView> bannerView;
   bool duplicate_ = false;
+  double rewardedRetrySeconds_ = kRewardedRetryFirstSeconds;
+  std::optional<Ticks> rewardedRetryAt_;  // on the host's clock
 };
 
 }  // namespace sp

@@ -1,8 +1,11 @@
 #include "state/progress_store.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 
 namespace sp {
 
@@ -42,6 +45,14 @@ std::int32_t ProgressStore::AddInt(std::string_view key, std::int32_t amount) co
   auto value = static_cast<std::int32_t>(sum);
   WriteInt(key, value);
   return value;
+}
+
+std::int32_t ReadUnlockedLevels(Engine& engine) {
+  const std::int32_t stored = ProgressStore(engine).ReadInt(keys::kUnlockLevels, 0);
+  if (stored >= 0) return stored;
+  Log::Error("store", "the stored \"" + std::string(keys::kUnlockLevels) + "\" " +
+                          std::to_string(stored) + " is below 0; level 1 stays open");
+  return 0;
 }
 
 }  // namespace sp

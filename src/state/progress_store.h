@@ -59,4 +59,8 @@ class ProgressStore {
   PreferencesStore* prefs_;
 };
 
+// "UnlockLevels" as every reader takes it: below 0 (a damaged or edited store) it reads as 0, so
+// level 1 is always open, with one error line.
+std::int32_t ReadUnlockedLevels(Engine& engine);
+
 }  // namespace sp

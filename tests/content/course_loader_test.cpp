@@ -73,6 +73,13 @@ TEST(CourseLoader, TheGoodCourseLoadsWithItsPlacementApplied) {
   // A route point without a speed keeps the speed of the one before.
   ASSERT_EQ(r.info.routeSpeed.size(), 2u);
   EXPECT_FLOAT_EQ(r.info.routeSpeed[1], 10);
+  // With no fall height of its own, the car has left the course 3 m below its lowest road
+  // surface (the box's top at 0); a course may name its own.
+  EXPECT_FLOAT_EQ(r.info.fallHeight, -3);
+  const CourseLoadResult own =
+      LoadCourseText(With("\"title\"", "\"fallHeight\": -12.5, \"title\""), "test.json");
+  ASSERT_TRUE(own.ok) << own.error;
+  EXPECT_FLOAT_EQ(own.info.fallHeight, -12.5);
 }
 
 // A course of one finish and a route, with the geometry given.
@@ -116,6 +123,13 @@ std::vector<BadCase> BadCases() {
        With("\"threeStarSeconds\": 20", "\"threeStarSeconds\": 4"), "threeStarSeconds", "above 4"},
       {"bound negative", With("\"threeStarSeconds\": 20", "\"threeStarSeconds\": -5"),
        "threeStarSeconds", "between 0 and 30"},
+      // Fall height.
+      {"fall height above the spawn", With("\"title\"", "\"fallHeight\": 20, \"title\""),
+       "fallHeight", "must be between -5000 and -0.95, found 20"},
+      {"fall height far below", With("\"title\"", "\"fallHeight\": -9000, \"title\""), "fallHeight",
+       "must be between -5000"},
+      {"fall height a text", With("\"title\"", "\"fallHeight\": \"low\", \"title\""), "fallHeight",
+       "must be a number"},
       // Spawn and placement.
       {"spawn missing", With("\"spawn\": {\"position\": [0, 0.05, 0], \"yawDegrees\": 0},", ""),
        "spawn", "is missing"},

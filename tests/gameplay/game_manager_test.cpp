@@ -101,8 +101,9 @@ struct ClampCase {
 
 TEST_F(GameManagerTest, OutOfRangeStoredNumbersAreClampedWithOneErrorEach) {
   const ClampCase cases[] = {
-      {9, 1, 2, 0, 1}, {-4, 1, 0, 0, 1}, {1, 40, 1, 17, 1},
-      {1, 0, 1, 0, 1}, {7, -3, 2, 0, 2}, {2, 18, 2, 17, 0},
+      // A car number outside the list means car 0, the free car, as the showroom shows it.
+      {9, 1, 0, 0, 1}, {-4, 1, 0, 0, 1}, {1, 40, 1, 17, 1},
+      {1, 0, 1, 0, 1}, {7, -3, 0, 0, 2}, {2, 18, 2, 17, 0},
   };
   options.carCount = 3;
   for (const ClampCase& c : cases) {

@@ -91,7 +91,8 @@ TEST_F(StarsPanelTest, TwoQuickTapsRunTwoSequences) {
   stars_->starClicked(1);
   Seconds(0.2);
   stars_->starClicked(4);
-  EXPECT_EQ(Sprites(), (std::vector<std::string>{F, F, E, E, E}));
+  EXPECT_EQ(Sprites(), (std::vector<std::string>{F, F, F, F, F}))
+      << "the stars show what is reported";
   Seconds(0.5);
   EXPECT_TRUE(Active("Thanks"));
   EXPECT_TRUE(Active("Improve"));

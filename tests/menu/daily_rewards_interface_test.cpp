@@ -153,7 +153,7 @@ TEST_F(DailyRewardsTest, TestingControlsMoveTheCalendarsTimeAndForgetTheClaims) 
   EXPECT_EQ(engine().FindObjectsOfType<DailyRewards>().size(), 1u);
 }
 
-TEST_F(DailyRewardsTest, TheCalendarOutlivesTheLevelAndShowsAgainBackInTheMenu) {
+TEST_F(DailyRewardsTest, TheCalendarOutlivesTheLevelAndWaitsForTheDailyButtonBackInTheMenu) {
   Launch();
   DailyRewards* calendar = &timer();
   window().buttonClaim->Click();
@@ -172,7 +172,8 @@ TEST_F(DailyRewardsTest, TheCalendarOutlivesTheLevelAndShowsAgainBackInTheMenu) 
   EXPECT_FALSE(WindowOpen()) << "nothing waits";
   EXPECT_EQ(window().Coinstext->text, "100");
 
-  // A reward comes due during a level: the menu opens the calendar on the way back.
+  // A reward comes due during a level: back in the menu the calendar waits for the daily
+  // button (it opens by itself on the first menu entry of a launch only), and shows the reward.
   engine().LoadScene(2);
   Frames(2);
   AwayFor(24);
@@ -180,6 +181,9 @@ TEST_F(DailyRewardsTest, TheCalendarOutlivesTheLevelAndShowsAgainBackInTheMenu) 
   EXPECT_FALSE(WindowOpen());
   engine().LoadScene(1);
   Frames(2);
+  EXPECT_FALSE(WindowOpen());
+  window().OpenWindow();
+  Frames(1);
   EXPECT_TRUE(WindowOpen());
   EXPECT_TRUE(Tween().isOpen());
   EXPECT_EQ(Tiles(), "CAUUUUU");

@@ -131,19 +131,33 @@ TEST_F(CoinsTest, RewardPanelOpenedAgainDuringTheCloseDelayStaysUp) {
   EXPECT_TRUE(c.addanim->GetComponent<PanelTween>()->isOpen());
 }
 
-TEST_F(CoinsTest, TheCollectControlPaysOncePerVideoOffered) {
+TEST_F(CoinsTest, TheCollectControlPaysOncePerVideoWatchedToItsEnd) {
   AdNetwork& net = StartAdService();
   OpenMenu();
   ASSERT_TRUE(Tap("#FreeCoinsButton"));
-  ASSERT_TRUE(Shown("#CollectReward"));
+  EXPECT_FALSE(Shown("#CollectReward")) << "nothing is offered while the video plays";
+  Seconds(net.settings.rewardedLengthSeconds + 0.1);
+  ASSERT_TRUE(Shown("#CollectReward")) << "the video played to its end";
   EXPECT_TRUE(Tap("#CollectReward"));
   EXPECT_FALSE(Tap("#CollectReward")) << "a second tap while the panel closes";
   ExpectCoins(1000);
-  Seconds(net.settings.rewardedLengthSeconds + net.settings.loadDelaySeconds + 0.5);
+  Seconds(net.settings.loadDelaySeconds + 0.5);
   EXPECT_FALSE(Shown(mc().addpanel));
   ASSERT_TRUE(net.rewardedVideoLoaded());
 
+  // Closed before its end, the video offers nothing; the next one is loaded at once.
   ASSERT_TRUE(Tap("#FreeCoinsButton"));
+  Seconds(1);
+  CloseAd();
+  Seconds(0.5);
+  EXPECT_TRUE(Shown(mc().addpanel));
+  EXPECT_FALSE(Shown("#CollectReward"));
+  ExpectCoins(1000);
+  Seconds(net.settings.loadDelaySeconds + 0.1);
+  ASSERT_TRUE(net.rewardedVideoLoaded()) << "a closed video is replaced";
+
+  ASSERT_TRUE(Tap("#FreeCoinsButton"));
+  Seconds(net.settings.rewardedLengthSeconds + 0.1);
   EXPECT_TRUE(Tap("#CollectReward"));
   ExpectCoins(2000);
 }

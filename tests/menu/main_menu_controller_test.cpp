@@ -168,6 +168,7 @@ TEST_P(PlayToShowroom, TakesThreePointOneSecondsUnderTheFade) {
   const std::vector<AdPlacement> expected =
       withAds ? std::vector<AdPlacement>{AdPlacement::MidScene1} : std::vector<AdPlacement>{};
   EXPECT_EQ(InterstitialsShown(), expected);
+  if (withAds) CloseAd();
 
   Seconds(1.5);  // 2.8 s
   EXPECT_TRUE(fade->isOpen());
@@ -352,9 +353,9 @@ TEST_F(MenuStartTest, SecondTapsDuringAMoveAreIgnored) {
   Tap("#BackFromShowroom");
   EXPECT_TRUE(MenuButtonsOpen()) << "the main menu comes back with its buttons";
 
-  // Play during the fly back waits for the rig to be handed back to its animator.
+  // Play answers at once during the fly back; a second Play while its own sequence runs does not.
   c.PlayButton();
-  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 2);
   Seconds(1);
   c.PlayButton();
   EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 2);
@@ -372,11 +373,11 @@ TEST_F(MenuStartTest, SecondTapsDuringAMoveAreIgnored) {
   EXPECT_EQ(loads, 1);
 }
 
-TEST_F(MenuStartTest, PlayWaitsUntilTheStartHasHandedTheRigToItsAnimator) {
+TEST_F(MenuStartTest, PlayAnswersAtTheStartAndTheStartLeavesTheRigToIt) {
   OpenMenu();
   MainMenuController& c = mc();
   c.PlayButton();
-  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 0);
+  EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
   Seconds(0.1);
   c.PlayButton();
   EXPECT_EQ(EventCount("MainMenuEvents", "ButtonClick", "Play"), 1);
@@ -390,11 +391,12 @@ TEST_F(MenuStartTest, EachMoveIntoALevelAsksForItsOwnInterstitial) {
   StartAdService();
   OpenMenuAndSettle();
   MainMenuController& c = mc();
-  // Each move waits long enough for the ad shown before to close and the next to load.
+  // Each move waits long enough for the ad shown before to close (the game stands still under
+  // it) and the next to load.
   c.PlayButton();
-  Seconds(6);
+  Seconds(7);
   c.EquipCar();
-  Seconds(6);
+  Seconds(7);
   ASSERT_TRUE(Shown(c.levelSelect));
   c.LevelSelect(1);
   c.Startlevel();

@@ -129,6 +129,7 @@ TEST_F(MainMenuExtrasTest, TheExitPanelShowsAnInterstitialAndGoesAfterItsCloseAn
   EXPECT_TRUE(Shown(mc().exitpanel));
   EXPECT_TRUE(mc().exitanim->GetComponent<PanelTween>()->isOpen());
   EXPECT_EQ(InterstitialsShown(), std::vector<AdPlacement>{AdPlacement::AppExit});
+  CloseAd();
 
   ASSERT_TRUE(Tap("#ExitNo"));
   EXPECT_FALSE(mc().exitanim->GetComponent<PanelTween>()->isOpen());

@@ -151,6 +151,7 @@ TEST_F(LevelSelectTest, LoadingWaitsScaledThenRealThenScaledTime) {
   EXPECT_TRUE(Shown(c.loading));
   Seconds(0.3);
   EXPECT_EQ(InterstitialsShown(), std::vector<AdPlacement>{AdPlacement::Gameplay});
+  CloseAd();
 
   // The 2 s wait runs on real time: a stopped clock does not hold it ...
   engine().timeScale = 0;

@@ -138,6 +138,13 @@ class MenuSceneTest : public ::testing::Test {
                                           [&](const AnalyticsEvent& e) { return e.name == name; }));
   }
   // Placements of the interstitials the ad network put on screen, in order.
+  // The player closes the full-screen ad on screen at once: the game, held under it, goes on.
+  void CloseAd() {
+    AdNetwork& net = AdNetwork::Of(engine());
+    EXPECT_TRUE(net.onScreen().has_value()) << "no full-screen ad to close";
+    net.Close();
+  }
+
   std::vector<AdPlacement> InterstitialsShown() {
     std::vector<AdPlacement> out;
     for (const AdHistoryEntry& e : AdNetwork::Of(engine()).history())

@@ -3,6 +3,10 @@
 // crash or trip a sanitizer. Memory is judged apart, by the heap in use over identical cycles of
 // play: the resident size of a random run moved by -3 % to +13 % on a busy machine.
 //
+// It also hunts dead ends: on every screen it reaches it records whether some shown control the
+// player can press (or the Escape key) leads on, and fails when a screen offers no way on for
+// 10 s of game time outside a full-screen ad.
+//
 // STUNTPARK_SOAK_RUNS sets the number of level runs (tools/soak.sh runs a thousand).
 
 #include <gtest/gtest.h>
@@ -15,17 +19,20 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "app/runner/game_host.h"
+#include "platform/ads/ad_network.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 #include "reliability/reliability_fixture.h"
 #include "state/progress_store.h"
+#include "support/screen_walk.h"
 
 namespace sp::test {
 namespace {
@@ -33,8 +40,60 @@ namespace {
 constexpr int kGameplayScene = 2;
 // A player who has not reached a level after this long is sent to one, so the soak always
 // counts runs rather than wandering the menu.
-constexpr int kFramesBeforeNudge = 60 * 40;
+constexpr int kFramesBeforeNudge = 60 * 20;
 constexpr int kFramesPerRunAtMost = 60 * 90;
+
+// A screen with no way on for this long (game time, which stands still under a full-screen ad)
+// is a dead end.
+constexpr double kDeadEndSeconds = 10;
+// Screens are looked at every few frames; a way on that lasts less than that is no way on.
+constexpr int kFramesBetweenLooks = 6;
+
+// What a screen offers the player: a shown, interactable control that no dialog or overlay
+// covers, or a control that Escape presses.
+bool HasWayOn(const Engine& engine) {
+  if (TopmostKeyButton(engine, KeyRole::Back) != nullptr) return true;
+  for (const ShownControl& c : ShownControls(engine))
+    if (CoveredBy(engine, *c.widget) == nullptr) return true;
+  return false;
+}
+
+// The screen as the player sees it: the scene and its shown panels, for the report.
+std::string ScreenName(const Engine& engine) {
+  std::string name = engine.activeSceneName();
+  for (const auto& root : engine.roots()) {
+    if (root->destroyed() || !root->activeInHierarchy()) continue;
+    for (const auto& child : root->children())
+      if (child->activeInHierarchy() && child->GetComponent<Widget>() != nullptr)
+        name += " " + child->name();
+  }
+  return name;
+}
+
+// Follows how long the screen has offered no way on.
+class DeadEndHunter {
+ public:
+  void Look(const Engine& engine) {
+    const double now = TicksToSeconds(engine.realTicks());
+    if (HasWayOn(engine)) {
+      since_.reset();
+      return;
+    }
+    if (!since_) {
+      since_ = now;
+      screen_ = ScreenName(engine);
+    } else if (now - *since_ >= kDeadEndSeconds && found_.empty()) {
+      found_ = screen_ + " (no way on since " + std::to_string(*since_) + " s)";
+    }
+  }
+  void NewLaunch() { since_.reset(); }
+  [[nodiscard]] const std::string& found() const { return found_; }
+
+ private:
+  std::optional<double> since_;
+  std::string screen_;
+  std::string found_;
+};
 
 int RunsWanted() {
   const char* text = std::getenv("STUNTPARK_SOAK_RUNS");
@@ -56,8 +115,16 @@ class RandomPlayer {
   void Act(Engine& engine) {
     std::uniform_int_distribution<int> action(0, 99);
     const int a = action(random_);
+    if (engine.covered()) {
+      // A full-screen ad takes every tap; now and then the player closes it.
+      if (a < 2) AdNetwork::Of(engine).Close();
+      return;
+    }
     if (a < 6) {
       TapSomething(engine);
+    } else if (a == 21 && std::uniform_int_distribution<int>(0, 9)(random_) == 0) {
+      // Escape now and then (it also opens the exit question on the main menu).
+      PressKey(engine, KeyRole::Back);
     } else if (a < 16) {
       Drive(engine);
     } else if (a == 16) {
@@ -82,8 +149,11 @@ class RandomPlayer {
  private:
   void TapSomething(Engine& engine) {
     std::vector<Button*> shown;
+    // Only what a finger can reach: a control under a dialog or an overlay is out of reach.
     for (Button* b : engine.FindObjectsOfType<Button>())
-      if (b->gameObject().activeInHierarchy() && b->interactable) shown.push_back(b);
+      if (b->gameObject().activeInHierarchy() && b->interactable &&
+          (b->pressed() || CoveredBy(engine, *b) == nullptr))
+        shown.push_back(b);
     if (shown.empty()) return;
     std::uniform_int_distribution<std::size_t> pick(0, shown.size() - 1);
     Button* b = shown[pick(random_)];
@@ -116,6 +186,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
   std::mt19937 random(7);
   RandomPlayer player(11);
   int runs = 0, restarts = 0;
+  DeadEndHunter hunter;
   long residentAfter50 = 0;
   std::uint64_t frames = 0;
 
@@ -133,6 +204,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
     ASSERT_NE(host, nullptr) << error;
     ++restarts;
     Engine& engine = host->engine();
+    hunter.NewLaunch();
     int framesInScene = 0;
     int lastScene = engine.activeSceneIndex();
     std::uint64_t loads = engine.sceneLoads();
@@ -142,6 +214,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
       engine.deviceClock.Advance(1'000'000 / 60);
       ++frames;
       ++framesInScene;
+      if (frames % kFramesBetweenLooks == 0) hunter.Look(engine);
       if (engine.sceneLoads() != loads) framesInScene = 0;
       loads = engine.sceneLoads();
       lastScene = engine.activeSceneIndex();
@@ -163,6 +236,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
     player.Release(engine);
     host.reset();
   }
+  EXPECT_EQ(hunter.found(), "") << "a screen with no way on";
   const long residentAtEnd = ResidentKiB();
   std::printf(
       "%d level runs in %d launches, %llu frames; resident %ld KiB after 50 runs, %ld KiB "

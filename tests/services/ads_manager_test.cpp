@@ -294,7 +294,7 @@ TEST_F(AdsManagerTest, ServiceNamedAsCallerIsNoListener) {
   EXPECT_EQ(GameSession::Of(engine).RewardedcallbackObj.get(), nullptr);
 }
 
-TEST_F(AdsManagerTest, NonListenerClearsTheSlotAndNoVideoIsAskedForAfterTheCompletion) {
+TEST_F(AdsManagerTest, NonListenerClearsTheSlotAndTheUsedVideoIsStillReplaced) {
   AdsManager& ads = Ready();
   int calls = 0;
   Listener& listener = Add<Listener>("Listener", &calls);
@@ -305,10 +305,10 @@ TEST_F(AdsManagerTest, NonListenerClearsTheSlotAndNoVideoIsAskedForAfterTheCompl
   Run(5.1);
   EXPECT_EQ(Count(AdAction::Completed, AdKind::RewardedVideo, mark), 1);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 0);
+  EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 1);
 }
 
-TEST_F(AdsManagerTest, DestroyedListenerIsNotCalled) {
+TEST_F(AdsManagerTest, DestroyedListenerIsNotCalledAndTheUsedVideoIsReplaced) {
   AdsManager& ads = Ready();
   int calls = 0;
   Listener& listener = Add<Listener>("Listener", &calls);
@@ -318,7 +318,31 @@ TEST_F(AdsManagerTest, DestroyedListenerIsNotCalled) {
   Run(5.1);
   EXPECT_EQ(Count(AdAction::Completed, AdKind::RewardedVideo, mark), 1);
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 0);
+  EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 1);
+}
+
+TEST_F(AdsManagerTest, AFailedRewardedLoadIsTriedAgainLaterAndLaterAtMostFiveMinutesApart) {
+  net.settings.fill = AdNetworkSettings::Fill::Never;
+  MakeService();
+  Run(1.2);
+  ASSERT_TRUE(net.initialised());
+  ASSERT_EQ(Count(AdAction::LoadFailed, AdKind::RewardedVideo), 1);
+  // Each retry comes the given number of seconds after the failure before it, and fails again.
+  for (double gap : {30.0, 60.0, 120.0, 240.0, 300.0, 300.0}) {
+    double failedAt = 0;
+    for (const AdHistoryEntry& e : net.history())
+      if (e.action == AdAction::LoadFailed && e.kind == AdKind::RewardedVideo) failedAt = e.time;
+    const std::size_t mark = net.history().size();
+    Run(failedAt + gap - 0.1 - TicksToSeconds(engine.hostTicks()));
+    EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 0) << "too early for " << gap;
+    Run(0.2);
+    EXPECT_EQ(Count(AdAction::Load, AdKind::RewardedVideo, mark), 1) << "after " << gap << " s";
+    Run(1);  // the load takes its second and fails
+  }
+  // Once the network fills again, the next retry loads one.
+  net.settings.fill = AdNetworkSettings::Fill::Always;
+  Run(302);
+  EXPECT_TRUE(net.rewardedVideoLoaded());
 }
 
 TEST_F(AdsManagerTest, NoVideoReadyShowsTheToastAndAsksForOne) {

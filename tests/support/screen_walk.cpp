@@ -1,5 +1,6 @@
 #include "support/screen_walk.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/runner/script_runner.h"
@@ -117,6 +118,26 @@ const std::vector<ScreenShape>& ScreenShapes() {
   static const std::vector<ScreenShape> shapes = {
       {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 2520, 1080}};
   return shapes;
+}
+
+const Widget* CoveredBy(const Engine& engine, const Widget& control) {
+  const Rect r = control.ScreenRect();
+  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  std::vector<const Widget*> widgets = CollectWidgets(engine);
+  auto it = std::find(widgets.begin(), widgets.end(), &control);
+  if (it == widgets.end()) return nullptr;
+  for (++it; it != widgets.end(); ++it) {
+    const auto* img = dynamic_cast<const Image*>(*it);
+    if (img == nullptr || img->color.a * img->EffectiveAlpha() <= 0.05f) continue;
+    if (img->sprite != "panel" && img->sprite != "rect") continue;
+    // A picture inside the control itself is its look, not a cover.
+    bool inside = false;
+    for (const GameObject* o = &img->gameObject(); o != nullptr; o = o->parent())
+      if (o == &control.gameObject()) inside = true;
+    const Rect c = img->ScreenRect();
+    if (!inside && c.x <= cx && cx <= c.x + c.w && c.y <= cy && cy <= c.y + c.h) return img;
+  }
+  return nullptr;
 }
 
 std::vector<ShownControl> ShownControls(const Engine& engine) {

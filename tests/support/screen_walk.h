@@ -35,6 +35,10 @@ struct ShownControl {
 };
 std::vector<ShownControl> ShownControls(const Engine& engine);
 
+// The opaque picture drawn over the middle of `control` (a dialog, a fade, a loading screen), so
+// that a press there cannot reach it; nullptr when the control can be pressed.
+const Widget* CoveredBy(const Engine& engine, const Widget& control);
+
 // The object's path from its scene root, for messages.
 std::string PathOf(const GameObject& object);
 

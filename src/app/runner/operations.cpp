@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/runner/targets.h"
+#include "gameplay/car_recovery.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/revive_manager.h"
 #include "gameplay/stars_panel.h"
@@ -155,6 +156,7 @@ std::map<std::string, Operation, std::less<>> Build() {
       SP_OP(GameManager, LevelComplete),
       SP_OP(GameManager, LevelFail),
       SP_OP(GameManager, disable),
+      SP_OP(CarRecovery, ResetCar),
       SP_OP(UIController, ChangeLevelNo),
       SP_OP(UIController, SelectSteerSteerType),
       SP_OP(UIController, SelelctButtonSteerType),

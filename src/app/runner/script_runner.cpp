@@ -10,6 +10,7 @@
 #include "app/runner/scene_settings.h"
 #include "content/autopilot.h"
 #include "content/catalogue.h"
+#include "platform/ads/ad_network.h"
 #include "platform/analytics/analytics_service.h"
 #include "platform/analytics/custom_analytics_service.h"
 #include "platform/engine/log.h"
@@ -176,7 +177,7 @@ void ScriptRunner::FrameRan() {
   }
   if (pending_->kind == Pending::Frames) {
     if (--pending_->framesLeft <= 0) pending_.reset();
-  } else if (e.realTicks() >= pending_->until) {
+  } else if (e.hostTicks() >= pending_->until) {
     pending_.reset();
   }
 }
@@ -262,6 +263,12 @@ KeyRole RoleOfKeyName(const std::string& key) {
 
 }  // namespace
 
+bool ScriptRunner::RefuseUnderAd(const ScriptLine& line) {
+  if (!host_.engine().covered()) return false;
+  Error(line, "a full-screen ad covers the game: no input reaches it (key escape closes the ad)");
+  return true;
+}
+
 Button* ScriptRunner::FindHudButton(bool gear) const {
   Engine& e = host_.engine();
   auto live = [](GameObject* o) -> Button* {
@@ -299,7 +306,7 @@ void ScriptRunner::CmdAdvance(const ScriptLine& line) {
     if (s > 7 * 24 * 3600.0) return Error(line, "a wait is at most a week of game time");
     Ticks span = SecondsToTicks(s);
     if (span <= 0) return;
-    pending_ = Pending{Pending::RealTime, 0, host_.engine().realTicks() + span};
+    pending_ = Pending{Pending::RealTime, 0, host_.engine().hostTicks() + span};
   } else {
     std::int64_t n = 0;
     if (!ParseInt64(line.words[1], n) || n < 0)
@@ -322,6 +329,7 @@ void ScriptRunner::CmdPointer(const ScriptLine& line) {
     b->PointerUp();
     return;
   }
+  if (RefuseUnderAd(line)) return;
   if (!b->gameObject().activeInHierarchy())
     return Error(line, line.words[1] + " is not active in the hierarchy");
   if (!b->enabled()) return Error(line, line.words[1] + "'s button is disabled");
@@ -338,6 +346,7 @@ void ScriptRunner::CmdToggle(const ScriptLine& line) {
   if (RefuseAfterQuit(line)) return;
   const std::string& v = line.words[2];
   if (v != "on" && v != "off") return Error(line, "a toggle is set on or off");
+  if (RefuseUnderAd(line)) return;
   auto t = Resolve(line, line.words[1]);
   if (!t) return;
   Toggle* tg = TargetComponent<Toggle>(*t);
@@ -403,12 +412,19 @@ void ScriptRunner::CmdKey(const ScriptLine& line) {
     in.handbrake = down;
   } else if (k == "gear" || k == "pause") {
     if (!down) return;  // both act on the press, as their on-screen buttons do on a tap
+    if (RefuseUnderAd(line)) return;
     Button* b = FindHudButton(k == "gear");
     if (b == nullptr) return Error(line, "there is no " + k + " button on screen");
     if (!b->interactable) return Error(line, "the " + k + " button is not interactable");
     b->Click();
   } else if (KeyRole role = RoleOfKeyName(k); role != KeyRole::None) {
     if (!down) return;
+    // Escape on a full-screen ad closes it, as the window build's Escape does.
+    if (role == KeyRole::Back && host_.engine().covered()) {
+      AdNetwork::Of(host_.engine()).Close();
+      return;
+    }
+    if (RefuseUnderAd(line)) return;
     if (!PressKey(host_.engine(), role))
       return Error(line, "nothing on screen takes the " + k + " key");
   } else {

@@ -162,6 +162,8 @@ class ScriptRunner {
               const std::vector<std::string>& lines);
   // The application can no longer take input (it quit): reports and gives true.
   bool RefuseAfterQuit(const ScriptLine& line);
+  // A full-screen ad covers the game, so the player's input goes nowhere: reports and gives true.
+  bool RefuseUnderAd(const ScriptLine& line);
   // The HUD's gear switch or pause button on screen, or nullptr.
   Button* FindHudButton(bool gear) const;
 

@@ -33,6 +33,10 @@ const char* AdEventName(AdEvent event) {
       return "rewarded-completed";
     case AdEvent::Initialised:
       return "initialised";
+    case AdEvent::RewardedVideoFailedToLoad:
+      return "rewarded-failed-to-load";
+    case AdEvent::RewardedVideoClosed:
+      return "rewarded-closed";
   }
   return "?";
 }
@@ -70,17 +74,7 @@ namespace {
 constexpr std::uint64_t kAdSeedSalt = 0xad5eed0fULL;
 }  // namespace
 
-AdNetwork::AdNetwork(Engine& engine) : engine_(engine), random_(engine.seed ^ kAdSeedSalt) {
-  RenewFrameTask();
-}
-
-void AdNetwork::RenewFrameTask() {
-  // Renewed first, so the task stays at the head of every frame's input queue.
-  engine_.QueueInput([this] {
-    RenewFrameTask();
-    Tick();
-  });
-}
+AdNetwork::AdNetwork(Engine& engine) : engine_(engine), random_(engine.seed ^ kAdSeedSalt) {}
 
 void AdNetwork::Record(AdAction action, AdKind kind, int placement, std::string note) {
   history_.push_back({TicksToSeconds(Now()), action, kind, placement, std::move(note)});
@@ -200,6 +194,7 @@ void AdNetwork::ShowInterstitial(int placement) {
                    : -1;
   showing_ = Showing{AdKind::Interstitial, placement, ends, ++serial_};
   Record(AdAction::Show, AdKind::Interstitial, placement);
+  engine_.SetCovered(true);
 }
 
 void AdNetwork::ShowRewardedVideo(int placement) {
@@ -215,6 +210,7 @@ void AdNetwork::ShowRewardedVideo(int placement) {
   showing_ = Showing{AdKind::RewardedVideo, placement,
                      Now() + SecondsToTicks(settings.rewardedLengthSeconds), ++serial_};
   Record(AdAction::Show, AdKind::RewardedVideo, placement);
+  engine_.SetCovered(true);
 }
 
 std::optional<AdOnScreen> AdNetwork::onScreen() const {
@@ -229,6 +225,8 @@ void AdNetwork::FinishShowing(bool byTimer) {
   if (!showing_) return;
   Showing done = *showing_;
   showing_.reset();
+  // The game runs again before it hears how the ad ended.
+  engine_.SetCovered(false);
   if (done.kind == AdKind::Interstitial) {
     Record(AdAction::Closed, done.kind, done.placement);
     Emit(AdEvent::InterstitialClosed, done.placement);
@@ -237,6 +235,7 @@ void AdNetwork::FinishShowing(bool byTimer) {
     Emit(AdEvent::RewardedVideoCompleted, done.placement);
   } else {
     Record(AdAction::Closed, done.kind, done.placement, "closed before the end");
+    Emit(AdEvent::RewardedVideoClosed, done.placement);
   }
 }
 
@@ -400,6 +399,7 @@ void AdNetwork::Tick() {
         } else {
           rewarded_.state = Slot::Empty;
           Record(AdAction::LoadFailed, AdKind::RewardedVideo, rewarded_.placement, "no fill");
+          Emit(AdEvent::RewardedVideoFailedToLoad, rewarded_.placement);
         }
         break;
       case Screen:

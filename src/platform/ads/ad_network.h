@@ -41,8 +41,11 @@ enum class AdEvent {
   InterstitialFailedToLoad,
   InterstitialClosed,
   RewardedVideoCompleted,
-  Initialised
+  Initialised,
+  RewardedVideoFailedToLoad,
+  RewardedVideoClosed,  // closed before its end: no completion follows
 };
+inline constexpr int kAdEventCount = 6;
 const char* AdEventName(AdEvent event);
 
 // Names one subscription: the subscribing object and the handler's name. Subscribing the same key
@@ -126,11 +129,13 @@ struct AdOnScreen {
 //
 // It serves one interstitial and one rewarded video at a time: a load fills that format's one
 // slot (the placement given only names the request), and a show names the placement the ad
-// appears for. Timers run in real time, so ads keep going while the game's time is stopped.
+// appears for. Timers run on the host's clock, so ads keep going while the game's time stands
+// still. A full-screen ad covers the game while it shows (Engine::SetCovered): the game is
+// paused, runs no frame and gets no input, as a phone's game under a full-screen ad.
 //
-// Events are delivered on the main thread at the very start of a frame: the network renews a
-// task in the engine's input queue every frame and runs its timers there, before the frame's
-// taps and before any Start or Update hook. A handler may call back into the network.
+// Events are delivered on the main thread at the very start of a frame (the engine's HostTick),
+// before the frame's taps and before any Start or Update hook. A handler may call back into the
+// network.
 class AdNetwork final : public EngineService {
  public:
   explicit AdNetwork(Engine& engine);
@@ -185,8 +190,10 @@ class AdNetwork final : public EngineService {
   // "12.5 show interstitial OnPause" and the like.
   [[nodiscard]] std::string Describe(const AdHistoryEntry& entry) const;
 
-  // Runs due timers and delivers their events now (the frame task calls it; tests may too).
+  // Runs due timers and delivers their events now (the engine calls it at the start of every
+  // frame; tests may too).
   void Tick();
+  void HostTick() override { Tick(); }
 
  private:
   struct Slot {
@@ -206,13 +213,12 @@ class AdNetwork final : public EngineService {
     std::uint64_t serial;
   };
 
-  void RenewFrameTask();
   void Record(AdAction action, AdKind kind, int placement, std::string note = {});
   void RequestLoad(Slot& slot, AdKind kind, int placement);
   bool FillSucceeds();
   void Emit(AdEvent event, int placement);
   void FinishShowing(bool byTimer);
-  [[nodiscard]] Ticks Now() const { return engine_.realTicks(); }
+  [[nodiscard]] Ticks Now() const { return engine_.hostTicks(); }
   std::vector<Subscription>& Subscribers(AdEvent event);
   [[nodiscard]] const std::vector<Subscription>& Subscribers(AdEvent event) const;
 
@@ -230,7 +236,7 @@ class AdNetwork final : public EngineService {
   std::optional<ShownBanner> pendingBanner_;  // asked for before initialisation
   int bannerSerial_ = 0;
   std::uint64_t serial_ = 0;
-  std::vector<Subscription> subscribers_[4];
+  std::vector<Subscription> subscribers_[kAdEventCount];
   std::vector<AdHistoryEntry> history_;
 };
 

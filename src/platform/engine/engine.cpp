@@ -375,7 +375,15 @@ void Engine::SkipAhead(Ticks realDelta) {
 
 void Engine::RunFrame(Ticks realDelta) {
   if (realDelta < 0) realDelta = 0;
+  hostNow_ += realDelta;
   ++frame_;
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->HostTick();
+  if (covered_) {
+    // The game stands still under the cover; what the player did meanwhile reached nothing.
+    inputQueue_.clear();
+    prefs_->CommitFrame();
+    return;
+  }
   realDelta_ = realDelta;
   // The device clock follows the real time run so far, so a frame's fraction of a microsecond
   // is carried to the next frame instead of being lost every frame.
@@ -448,6 +456,17 @@ void Engine::RunFrame(Ticks realDelta) {
 // ---- application ----
 
 void Engine::SetApplicationPaused(bool paused) {
+  background_ = paused;
+  UpdatePaused();
+}
+
+void Engine::SetCovered(bool covered) {
+  covered_ = covered;
+  UpdatePaused();
+}
+
+void Engine::UpdatePaused() {
+  const bool paused = background_ || covered_;
   if (paused == paused_) return;
   paused_ = paused;
   std::vector<Ref<Component>> all;

@@ -54,6 +54,9 @@ class FixedStepSystem {
 class EngineService {
  public:
   virtual ~EngineService() = default;
+  // At the very start of every RunFrame call, before the frame's input, also while a service
+  // covers the game and no game frame runs; `hostTicks()` is already the frame's time.
+  virtual void HostTick() {}
 };
 
 // The engine runtime: owns the scene objects, the scenes, time, timed sequences, the
@@ -138,6 +141,9 @@ class Engine {
   void SetTimeScale(double s) { timeScale = s < 0 ? 0 : s; }
   [[nodiscard]] Ticks scaledTicks() const { return scaledNow_; }
   [[nodiscard]] Ticks realTicks() const { return realNow_; }
+  // The host's clock: every RunFrame call advances it by its delta, also while the game is
+  // covered and its own clocks stand still. Services that live beside the game run on it.
+  [[nodiscard]] Ticks hostTicks() const { return hostNow_; }
   [[nodiscard]] Ticks levelLoadScaledTicks() const { return levelLoadScaled_; }
   // Scene loads since start, reloads of the same scene included.
   [[nodiscard]] std::uint64_t sceneLoads() const { return sceneLoads_; }
@@ -183,7 +189,15 @@ class Engine {
 
   // ---- application ----
   PreferencesStore& prefs() { return *prefs_; }
+  // The host sends the game to the background (true) or brings it back.
   void SetApplicationPaused(bool paused);
+  // A full-screen service covers the game, as a phone's system does under a full-screen ad: the
+  // game gets the pause notification and, until it is uncovered, no game frame runs (neither
+  // game clock moves, no step or hook runs) and queued input is dropped. Uncovering sends the
+  // resume notification unless the host also holds the game in the background.
+  void SetCovered(bool covered);
+  [[nodiscard]] bool covered() const { return covered_; }
+  // Paused for either reason.
   [[nodiscard]] bool applicationPaused() const { return paused_; }
   // Sends the quit notification (once) and makes the store durable.
   void Quit();
@@ -245,7 +259,11 @@ class Engine {
   int activeScene_ = -1;
   int pendingScene_ = -1;
   int buildDepth_ = 0;
+  void UpdatePaused();
   Ticks scaledNow_ = 0, realNow_ = 0, levelLoadScaled_ = 0, scaledDelta_ = 0, realDelta_ = 0;
+  Ticks hostNow_ = 0;
+  bool background_ = false;
+  bool covered_ = false;
   std::uint64_t sceneLoads_ = 0;
   std::uint64_t componentsCreated_ = 0;
   Ticks fixedAccumulator_ = 0;
