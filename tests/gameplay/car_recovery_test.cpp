@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
 #include "platform/physics/physics.h"
+#include "support/screen_walk.h"
 
 namespace sp::test {
 namespace {
@@ -16,12 +17,8 @@ namespace {
 class CarRecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.scene = 2;
-    std::string error;
-    host = GameHost::Create(options, error);
-    ASSERT_NE(host, nullptr) << error;
+    host = LaunchGame(2);
+    ASSERT_NE(host, nullptr);
     Run(1.5);
     gm = engine().FindObjectOfType<GameManager>();
     recovery = engine().FindObjectOfType<CarRecovery>();
@@ -33,9 +30,7 @@ class CarRecoveryTest : public ::testing::Test {
     ASSERT_NE(reset, nullptr);
   }
   Engine& engine() { return host->engine(); }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) host->RunFrame();
-  }
+  void Run(double seconds) { RunFor(*host, seconds); }
   void Place(Vec3 where, Quat facing) {
     car->transform().SetPositionAndRotation(where, facing);
     auto* rb = car->GetComponent<Rigidbody>();

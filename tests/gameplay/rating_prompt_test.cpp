@@ -7,6 +7,7 @@
 #include "platform/analytics/custom_analytics_service.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
+#include "support/screen_walk.h"
 
 namespace sp::test {
 namespace {
@@ -14,21 +15,15 @@ namespace {
 class RatingPromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log::SetEcho(false);
-    RunnerOptions options;
-    options.scene = 2;
-    std::string error;
-    host = GameHost::Create(options, error);
-    ASSERT_NE(host, nullptr) << error;
+    host = LaunchGame(2);
+    ASSERT_NE(host, nullptr);
     Run(1);
     engine().FindObjectOfType<GameManager>()->LevelComplete();
     Run(5);
     ASSERT_TRUE(Object("LevelCompletePanel").activeInHierarchy());
   }
   Engine& engine() { return host->engine(); }
-  void Run(double seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) host->RunFrame();
-  }
+  void Run(double seconds) { RunFor(*host, seconds); }
   GameObject& Object(const char* name) {
     GameObject* o = engine().FindByName(name);
     EXPECT_NE(o, nullptr) << name;

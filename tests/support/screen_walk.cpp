@@ -1,5 +1,7 @@
 #include "support/screen_walk.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -102,6 +104,20 @@ const std::vector<Step>& Road() {
 }
 
 }  // namespace
+
+std::unique_ptr<GameHost> LaunchGame(int scene) {
+  Log::SetEcho(false);
+  RunnerOptions options;
+  options.scene = scene;
+  std::string error;
+  std::unique_ptr<GameHost> host = GameHost::Create(options, error);
+  EXPECT_NE(host, nullptr) << error;
+  return host;
+}
+
+void RunFor(GameHost& host, double seconds) {
+  for (int i = 0; i < static_cast<int>(seconds * 60 + 0.5); ++i) host.RunFrame();
+}
 
 std::string PathOf(const GameObject& object) {
   std::string path = object.name();

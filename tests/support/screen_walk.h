@@ -7,6 +7,7 @@
 // do not fit) without listing the screens themselves.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct ScreenStop {
   std::string name;  // "main menu", "showroom", "HUD steering mode 2", "pause" ...
   Engine& engine;
 };
+
+// The real game started in `scene` (0 splash, 1 menu, 2 a level) on a fresh store, log echo off;
+// a test fails when it cannot start.
+std::unique_ptr<GameHost> LaunchGame(int scene);
+// Runs the game this many seconds at 60 frames a second.
+void RunFor(GameHost& host, double seconds);
 
 // Plays a fresh game from the menu through every screen and calls `visit` once on each. Gives an
 // empty text, or which step of the walk could not be played (a screen the walk did not reach).
