@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -75,7 +76,9 @@ class DeadEndHunter {
  public:
   void Look(const Engine& engine) {
     const double now = TicksToSeconds(engine.realTicks());
-    if (HasWayOn(engine)) {
+    const bool wayOn = HasWayOn(engine);
+    seen_[ScreenName(engine)] |= wayOn;
+    if (wayOn) {
       since_.reset();
       return;
     }
@@ -88,8 +91,11 @@ class DeadEndHunter {
   }
   void NewLaunch() { since_.reset(); }
   [[nodiscard]] const std::string& found() const { return found_; }
+  // Every screen looked at, and whether it offered a way on at some look.
+  [[nodiscard]] const std::map<std::string, bool>& seen() const { return seen_; }
 
  private:
+  std::map<std::string, bool> seen_;
   std::optional<double> since_;
   std::string screen_;
   std::string found_;
@@ -237,6 +243,7 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
     host.reset();
   }
   EXPECT_EQ(hunter.found(), "") << "a screen with no way on";
+  std::printf("dead-end hunt: %zu screens looked at\n", hunter.seen().size());
   const long residentAtEnd = ResidentKiB();
   std::printf(
       "%d level runs in %d launches, %llu frames; resident %ld KiB after 50 runs, %ld KiB "
