@@ -126,7 +126,7 @@ void Autopilot::Update() {
   const float dist2 = std::max(local.SqrMagnitude(), 1.0f);
   const float curvature = 2.0f * local.x / dist2;
   const float lockDegrees = std::atan(kWheelbase * curvature) / Quat::kDegToRad;
-  const float maxLock = std::max(vc->handling.maxSteerAngle, 1.0f);
+  const float maxLock = std::max(vc->steerLockDegrees(), 1.0f);
   in.steer = vc->IsGrounded() ? std::clamp(lockDegrees / maxLock, -1.0f, 1.0f) : 0.0f;
 
   // The speed to hold now: no faster than lets the car slow to each coming point's speed.

@@ -19,6 +19,7 @@
 #include "gameplay/revive_manager.h"
 #include "gameplay/revive_trigger_point.h"
 #include "gameplay/ui_controller.h"
+#include "key_driver.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
@@ -103,7 +104,7 @@ class CourseDrive : public ::testing::Test {
   // Loads the gameplay scene for `levelNumber` with car `carNumber` through the store entries the
   // scene reads and turns the autopilot on. `route` replaces the course's route when given.
   void Start(int levelNumber, int carNumber, RunResult& r, const std::vector<Vec3>* route = nullptr,
-             float routeSpeed = 10) {
+             float routeSpeed = 10, bool autopilot = true) {
     ProgressStore(engine()).WriteInt(keys::kLevelNo, levelNumber);
     ProgressStore(engine()).WriteInt(keys::kCarNo, carNumber);
     engine().LoadSceneNow(2);
@@ -112,6 +113,7 @@ class CourseDrive : public ::testing::Test {
     for (FinishLine* f : engine().FindObjectsOfType<FinishLine>(true))
       f->gameObject().AddComponent<FinishProbe>().reachedAt = &r.finishAt;
     engine().RunFrameSeconds(kFrame);
+    if (!autopilot) return;
     ASSERT_TRUE(SetAutopilot(engine(), true, ShippedCatalogue().courses));
     if (route != nullptr) {
       Autopilot& p = pilot();
@@ -196,6 +198,58 @@ INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses())
                            return std::string(name);
                          });
 
+// The same courses on the keyboard: a simple driver on the arrow keys (all or nothing), steering
+// for a point a little way down the course's route, holds every car on the road from the spawn
+// to the finish. While the car has its wheels down, the course is under its middle line (its
+// middle, or its nose or tail on a ramp's lip over a gap).
+class EveryCourseOnTheKeys : public CourseDrive, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
+  const auto [level, carNumber] = GetParam();
+  const CourseInfo& info = ShippedCatalogue().courses.infos.at(static_cast<std::size_t>(level - 1));
+  RunResult r;
+  Start(level, carNumber, r, nullptr, 0, false);
+  ASSERT_FALSE(HasFatalFailure());
+  test::KeyDriver driver(info.route, info.routeSpeed);
+  auto* vc = car().GetComponent<VehicleController>();
+  auto* body = car().GetComponent<Rigidbody>();
+  const PhysicsWorld& physics = PhysicsWorld::Of(engine());
+  int offRoadFrames = 0;
+  std::string offRoadAt;
+  while (r.finishAt < 0 && r.hazardContacts.empty() &&
+         Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+    const Transform& t = car().transform();
+    vc->input = driver.Keys(t.position(), t.forward(), vc->speed());
+    engine().RunFrameSeconds(kFrame);
+    const Vec3 middle = t.position() + Vec3{0, 0.5f, 0};
+    const auto onRoad = [&](Vec3 from) {
+      return physics.Raycast(from, from - Vec3{0, 3, 0}, body).hit;
+    };
+    if (vc->IsGrounded() && !onRoad(middle) && !onRoad(middle + t.forward() * 1.3f) &&
+        !onRoad(middle - t.forward() * 1.3f) && offRoadFrames++ == 0) {
+      char at[80];
+      std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f) at %.2f s", middle.x, middle.y, middle.z,
+                    Time::timeSinceLevelLoad());
+      offRoadAt = at;
+    }
+  }
+  EXPECT_TRUE(r.hazardContacts.empty())
+      << info.file << " touched hazards:" << Describe(r.hazardContacts);
+  EXPECT_EQ(offRoadFrames, 0) << info.file << ": off the road from " << offRoadAt;
+  EXPECT_GE(r.finishAt, 0) << info.file << ": never reached the finish; car at "
+                           << car().transform().position().z;
+  std::printf("[ keys     ] %s car %d: finish %.2f s (bound %.0f s)\n", info.file.c_str(),
+              carNumber, r.finishAt, info.threeStarSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourseOnTheKeys, ::testing::ValuesIn(AllCourses()),
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "level%02d_car%d", p.param.level,
+                                         p.param.car);
+                           return std::string(name);
+                         });
+
 // Course 6 lines its road with barrels; a route through the first one (at x = -3.2, z = 16) must
 // end the run in a failure: contact, no control, the failure panel 3 s later with revive offered,
 // and no result stored.
@@ -252,7 +306,7 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
 // finish: the trigger brakes it, and the failure still stands. Revived at the checkpoint, it must
 // drive at full pace again and finish with a completion of its own.
 TEST_F(CourseDrive, ACarThatRolledOverTheFinishAfterAHazardIsRevivedAtFullPace) {
-  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-3.2f, 0, 70}, {-3.2f, 0, 90}};
+  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-2.8f, 0, 70}, {-2.8f, 0, 90}};
   RunResult r;
   Start(6, 0, r, &pastTheCheckpoint, 10);
   ASSERT_FALSE(HasFatalFailure());

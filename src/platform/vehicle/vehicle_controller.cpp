@@ -24,8 +24,60 @@ constexpr float kSuspensionRest = 0.3f;       // m
 constexpr float kRollInfluence = 0.08f;       // side forces act this much above the ground
 constexpr float kRollingResistance = 0.015f;  // of the wheel's load, when no power is applied
 constexpr float kHandbrakeRearGrip = 0.55f;   // rear grip while the handbrake is pulled
-// Steering lock shrinks with speed, down to this share at top speed.
-constexpr float kHighSpeedSteerShare = 0.4f;
+constexpr float kDefaultWheelbase = 2.6f;     // m, for a car whose wheels give none
+// Above walking pace the wheels are set for the turn the driver asks for: the yaw rate the
+// steering angle promises, with the car's actual turning fed back, so a car neither lags into a
+// turn nor keeps rotating once the key is let go. Faded in between these speeds (m/s).
+constexpr float kAssistFrom = 3.0f, kAssistFull = 7.0f;
+constexpr float kYawGain = 4.0f;  // wheel angle per unit of yaw-rate error, relative
+
+// Front-to-rear axle distance of the car's wheels.
+float Wheelbase(const std::vector<WheelSpec>& wheels) {
+  float front = 0, rear = 0;
+  int nFront = 0, nRear = 0;
+  for (const WheelSpec& w : wheels) {
+    if (w.front) {
+      front += w.localPosition.z;
+      ++nFront;
+    } else {
+      rear += w.localPosition.z;
+      ++nRear;
+    }
+  }
+  if (nFront == 0 || nRear == 0) return kDefaultWheelbase;
+  const float base =
+      std::fabs(front / static_cast<float>(nFront) - rear / static_cast<float>(nRear));
+  return base > 0.1f ? base : kDefaultWheelbase;
+}
+
+// Full lock at `speed`: the authored angle at low speed, less once that angle would ask the
+// tyres for more than their share of grip (lateral acceleration v^2 tan(lock) / wheelbase).
+float LockDegrees(const VehicleHandling& h, float wheelbase, float speed) {
+  const float v2 = speed * speed;
+  const float maxLateral = h.steerGripShare * h.grip * kGravity;
+  if (v2 < 1e-3f) return h.maxSteerAngle;
+  const float gripLock = std::atan(maxLateral * wheelbase / v2) / Quat::kDegToRad;
+  return std::min(h.maxSteerAngle, gripLock);
+}
+
+// One step of the steering toward `target`: out from the centre at the turn-in rate, back
+// toward it (a key let go, or the other side asked) at the return rate.
+float StepSteer(float steer, float target, const VehicleHandling& h, float dt) {
+  const bool towardCentre = steer * target < 0 || std::fabs(target) < std::fabs(steer);
+  if (towardCentre) {
+    // Back to the centre (or to a smaller angle on the same side) first.
+    const float stop = steer * target < 0 ? 0.0f : target;
+    const float maxChange = h.steerReturnSpeed * dt;
+    const float next = steer + std::clamp(stop - steer, -maxChange, maxChange);
+    if (next != 0.0f || stop == target) return next;
+    // Reached the centre within this step: what is left of it turns in toward the new side.
+    const float used = std::fabs(steer) / std::max(h.steerReturnSpeed, 1e-3f);
+    const float left = std::max(dt - used, 0.0f) * h.steerSpeed;
+    return std::clamp(target, -left, left);
+  }
+  const float maxChange = h.steerSpeed * dt;
+  return steer + std::clamp(target - steer, -maxChange, maxChange);
+}
 
 // Never lets the car's own shapes or any trigger hold a wheel up.
 class WheelRaycaster final : public btVehicleRaycaster {
@@ -64,6 +116,22 @@ struct Visual {
 };
 
 }  // namespace
+
+std::string SteeringDataError(const VehicleHandling& h) {
+  struct Bound {
+    const char* name;
+    float value, low, high;  // low excluded, high included
+  };
+  const Bound bounds[] = {{"maxSteerAngle", h.maxSteerAngle, 0, 60},
+                          {"steerSpeed", h.steerSpeed, 0, 20},
+                          {"steerReturnSpeed", h.steerReturnSpeed, 0, 40},
+                          {"steerGripShare", h.steerGripShare, 0, 1}};
+  for (const Bound& b : bounds)
+    if (!(b.value > b.low && b.value <= b.high))
+      return std::string("handling ") + b.name + " must be above " + FormatNumber(b.low) +
+             " and at most " + FormatNumber(b.high) + " (got " + FormatNumber(b.value) + ")";
+  return {};
+}
 
 struct VehicleController::Impl final : BodyAttachment {
   explicit Impl(VehicleController& o) : owner(o) {}
@@ -118,14 +186,12 @@ std::string VehicleController::Impl::DataError() const {
                                                   {"topSpeed", h.topSpeed},
                                                   {"reverseTopSpeed", h.reverseTopSpeed},
                                                   {"brakeForce", h.brakeForce},
-                                                  {"handbrakeForce", h.handbrakeForce},
-                                                  {"maxSteerAngle", h.maxSteerAngle},
-                                                  {"steerSpeed", h.steerSpeed}};
+                                                  {"handbrakeForce", h.handbrakeForce}};
   for (const auto& [name, value] : others)
     if (!(value >= 0) || !std::isfinite(value))
       return std::string("handling ") + name + " must be zero or above (got " +
              FormatNumber(value) + ")";
-  return {};
+  return SteeringDataError(h);
 }
 
 void VehicleController::Impl::Report(const std::string& error) {
@@ -192,9 +258,7 @@ void VehicleController::Impl::Drive(float dt) {
   if (owner.controlEnabled) in = owner.input;
   const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
   const float brake = std::clamp(in.brake, 0.0f, 1.0f);
-  const float steerTarget = std::clamp(in.steer, -1.0f, 1.0f);
-  const float maxChange = std::max(h.steerSpeed, 0.0f) * dt;
-  steer += std::clamp(steerTarget - steer, -maxChange, maxChange);
+  steer = StepSteer(steer, std::clamp(in.steer, -1.0f, 1.0f), h, dt);
 
   const float v = owner.speed();
   const float top = in.reverse ? h.reverseTopSpeed : h.topSpeed;
@@ -206,9 +270,17 @@ void VehicleController::Impl::Drive(float dt) {
 
   const int n = vehicle->getNumWheels();
   const float share = 1.0f / static_cast<float>(n);
-  const float speedShare = h.topSpeed > 0 ? std::clamp(std::fabs(v) / h.topSpeed, 0.0f, 1.0f) : 0;
-  const float lock = h.maxSteerAngle * (1.0f - (1.0f - kHighSpeedSteerShare) * speedShare);
-  const float steerRad = steer * lock * Quat::kDegToRad;
+  const float wheelbase = Wheelbase(owner.wheels);
+  float steerRad = steer * LockDegrees(h, wheelbase, v) * Quat::kDegToRad;
+  const float assist =
+      std::clamp((std::fabs(v) - kAssistFrom) / (kAssistFull - kAssistFrom), 0.0f, 1.0f);
+  if (assist > 0 && owner.controlEnabled && owner.IsGrounded()) {
+    const float wantedYaw = v * std::tan(steerRad) / wheelbase;  // rad/s, positive turns right
+    const float yaw = rb->angularVelocity().y;
+    const float maxRad = h.maxSteerAngle * Quat::kDegToRad;
+    steerRad = std::clamp(steerRad + assist * kYawGain * (wantedYaw - yaw) * wheelbase / v, -maxRad,
+                          maxRad);
+  }
   const float wheelLoad = std::max(h.mass, 1.0f) * kGravity * share;
   for (int i = 0; i < n; ++i) {
     const WheelSpec& wheel = owner.wheels[static_cast<std::size_t>(i)];
@@ -303,6 +375,10 @@ float VehicleController::speed() const {
 
 float VehicleController::currentSteer() const { return impl_->steer; }
 
+float VehicleController::steerLockDegrees() const {
+  return LockDegrees(handling, Wheelbase(wheels), speed());
+}
+
 bool VehicleController::IsGrounded() const {
   if (impl_->vehicle == nullptr) return false;
   for (int i = 0; i < impl_->vehicle->getNumWheels(); ++i)
@@ -318,6 +394,10 @@ void VehicleController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, handling.topSpeed);
   SP_FIELD(v, handling.brakeForce);
   SP_FIELD(v, handling.grip);
+  SP_FIELD(v, handling.maxSteerAngle);
+  SP_FIELD(v, handling.steerSpeed);
+  SP_FIELD(v, handling.steerReturnSpeed);
+  SP_FIELD(v, handling.steerGripShare);
   SP_FIELD(v, input.throttle);
   SP_FIELD(v, input.brake);
   SP_FIELD(v, input.steer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -20,9 +21,21 @@ struct VehicleHandling {
   float brakeForce = 9000;      // N
   float handbrakeForce = 6000;  // N, rear wheels
   float grip = 1.2f;            // tyre friction slip
-  float maxSteerAngle = 32;     // degrees
-  float steerSpeed = 4;         // full lock per second
+  float maxSteerAngle = 32;     // degrees, at walking pace
+  // Steering is one model whatever steers (keys, on-screen buttons, a wheel, a stick): the
+  // wheels turn in at steerSpeed and come back to the centre at steerReturnSpeed, both in full
+  // locks per second, so a tap of a key gives a small, quickly undone correction.
+  float steerSpeed = 4;
+  float steerReturnSpeed = 20;
+  // At speed, full lock asks the tyres for no more than this share of their grip, so a held key
+  // turns the car firmly without throwing it into a slide.
+  float steerGripShare = 0.6f;
 };
+
+// What is out of range in a car's steering data, naming the field, or empty when it is sound.
+// The steering fields have bounds beyond "zero or above": a car that turns in faster than
+// 20 locks a second, turns no wheel or asks for more grip than the tyres have cannot be driven.
+[[nodiscard]] std::string SteeringDataError(const VehicleHandling& handling);
 
 struct WheelSpec {
   Vec3 localPosition;  // of the wheel centre on the car's root
@@ -61,6 +74,9 @@ class VehicleController final : public Component {
 
   [[nodiscard]] float speed() const;         // m/s along the car's forward, signed
   [[nodiscard]] float currentSteer() const;  // -1..1 as applied to the wheels
+  // The wheels' angle at full lock, in degrees, at the car's present speed: the lock shrinks as
+  // the speed grows (see steerGripShare).
+  [[nodiscard]] float steerLockDegrees() const;
   [[nodiscard]] bool IsGrounded() const;
 
   void Awake() override;

@@ -179,6 +179,21 @@ const BadCar kBadCars[] = {
      "handling engineForce must be zero or above"},
     {"no grip", [](VehicleController& vc) { vc.handling.grip = 0; },
      "handling grip must be above zero"},
+    {"no steering lock", [](VehicleController& vc) { vc.handling.maxSteerAngle = 0; },
+     "handling maxSteerAngle must be above 0 and at most 60 (got 0)"},
+    {"wheels turned past the side", [](VehicleController& vc) { vc.handling.maxSteerAngle = 95; },
+     "handling maxSteerAngle must be above 0 and at most 60 (got 95)"},
+    {"steering that snaps", [](VehicleController& vc) { vc.handling.steerSpeed = 50; },
+     "handling steerSpeed must be above 0 and at most 20 (got 50)"},
+    {"steering that never comes back",
+     [](VehicleController& vc) { vc.handling.steerReturnSpeed = -1; },
+     "handling steerReturnSpeed must be above 0 and at most 40 (got -1)"},
+    {"more grip asked than the tyres have",
+     [](VehicleController& vc) { vc.handling.steerGripShare = 1.5f; },
+     "handling steerGripShare must be above 0 and at most 1 (got 1.5)"},
+    {"steering grip not a number",
+     [](VehicleController& vc) { vc.handling.steerGripShare = std::nanf(""); },
+     "handling steerGripShare must be above 0 and at most 1"},
 };
 
 TEST(VehicleControllerBadData, IsOneErrorNamingTheCarWhenSpawnedAndTheCarIsNotDriven) {
