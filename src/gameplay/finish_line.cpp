@@ -1,5 +1,7 @@
 #include "gameplay/finish_line.h"
 
+#include <cmath>
+
 #include "gameplay/game_manager.h"
 #include "platform/engine/inspector.h"
 #include "platform/vehicle/vehicle_controller.h"
@@ -17,6 +19,34 @@ void FinishLine::OnTriggerEnter(Collider& other) {
     vehicle->controlEnabled = false;
   if (auto* body = object.GetComponentInParent<Rigidbody>()) body->drag = 2;
   if (GameManager* gm = Gm.get()) gm->LevelComplete();
+}
+
+void finishCamera::KeepOutOfFinish() {
+  GameObject* cam = endCamera.get();
+  if (cam == nullptr) return;
+  constexpr float kMargin = 0.5f;  // m clear of the gate's faces
+  constexpr Vec3 kLookAt{0, 0.9f, 0};
+  Transform& t = cam->transform();
+  bool moved = false;
+  for (FinishLine* finish : gameObject().engine().FindObjectsOfType<FinishLine>()) {
+    const auto* box = finish->gameObject().GetComponent<BoxCollider>();
+    if (box == nullptr) continue;
+    const Transform& gate = finish->transform();
+    const Vec3 local =
+        gate.rotation().Inverse().Rotate(t.position() - gate.position()) - box->center;
+    const Vec3 half = box->size * 0.5f + Vec3{kMargin, kMargin, kMargin};
+    if (std::fabs(local.x) >= half.x || std::fabs(local.y) >= half.y ||
+        std::fabs(local.z) >= half.z)
+      continue;
+    // Up and over the gate's top: the view from above keeps the car in the middle of the picture.
+    t.SetPosition(t.position() + Vec3{0, half.y - local.y, 0});
+    moved = true;
+  }
+  if (moved) t.LookAt(transform().position() + kLookAt);
+}
+
+void finishCamera::Update() {
+  if (GameObject* cam = endCamera.get(); cam != nullptr && cam->activeSelf()) KeepOutOfFinish();
 }
 
 void finishCamera::Inspect(FieldVisitor& v) { SP_FIELD(v, endCamera); }

@@ -25,8 +25,12 @@ class finishCamera final : public Component {
   SP_COMPONENT(finishCamera)
 
  public:
-  finishCamera() { receivesUpdates_ = false; }
   Ref<GameObject> endCamera;
+  // Lifts the end camera out of any finish trigger it would see the car from inside (a car that
+  // stops in the gate would otherwise be filmed through the gate's own walls), still looking at
+  // the car. Done again every frame while the end camera shows: the car rolls on under it.
+  void KeepOutOfFinish();
+  void Update() override;
   void Inspect(FieldVisitor& v) override;
 };
 

@@ -52,7 +52,10 @@ Routine UIController::LevelComplete() {
 
   if (GameManager* g = gm.get()) {
     if (GameObject* car = g->CurrentCar.get())
-      if (auto* cam = car->GetComponent<finishCamera>()) SetActive(cam->endCamera, true);
+      if (auto* cam = car->GetComponent<finishCamera>()) {
+        cam->KeepOutOfFinish();
+        SetActive(cam->endCamera, true);
+      }
     if (VehicleCamera* chase = g->chaseCamera.get()) chase->gameObject().SetActive(false);
   }
   co_await Wait(3.0);

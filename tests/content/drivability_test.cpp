@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -178,6 +179,18 @@ TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
       << info.file << ": panel at " << r.panelAt << " s, finish at " << r.finishAt << " s";
   // Within its own bound, which never passes the 30 s of the star rule: three stars stored.
   EXPECT_EQ(r.stars, 3);
+  // The end-of-level view is filmed from outside the finish gate, not through its walls.
+  GameObject* endCamera = CourseDrive::car().GetComponent<finishCamera>()->endCamera.get();
+  ASSERT_TRUE(endCamera->activeSelf());
+  for (FinishLine* finish : engine().FindObjectsOfType<FinishLine>()) {
+    const Transform& gate = finish->transform();
+    const Vec3 half = finish->gameObject().GetComponent<BoxCollider>()->size * 0.5f;
+    const Vec3 local =
+        gate.rotation().Inverse().Rotate(endCamera->transform().position() - gate.position());
+    EXPECT_TRUE(std::fabs(local.x) > half.x || std::fabs(local.y) > half.y ||
+                std::fabs(local.z) > half.z)
+        << info.file << ": end camera inside the finish gate";
+  }
   std::printf("[ drive    ] %s car %d: finish %.2f s, panel %.2f s (bound %.0f s), %d stars\n",
               info.file.c_str(), car, r.finishAt, r.panelAt, info.threeStarSeconds, r.stars);
 }

@@ -292,6 +292,9 @@ void GameWindow::Press(Engine& engine, PointerRouter& router, Vec2 point) {
   SDL_GetWindowSize(Win(window_), &ww, &wh);
   if (PressServiceOverlay(engine, point, ww, wh)) return;
   router.onViewDrag = [this, &engine](float dx, float dy) { OrbitCamera(engine, dx, dy); };
+  router.onViewDragEnd = [&engine] {
+    if (VehicleCamera* camera = engine.FindObjectOfType<VehicleCamera>()) camera->EndOrbit();
+  };
   router.Down(engine, point);
 }
 

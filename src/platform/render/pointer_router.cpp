@@ -47,6 +47,7 @@ void PointerRouter::Up(const Engine& engine, Vec2 point) {
   Button* button = button_.get();
   Toggle* toggle = toggle_.get();
   DragControl* drag = drag_.get();
+  if (viewDrag_ && onViewDragEnd) onViewDragEnd();
   viewDrag_ = false;
   button_ = nullptr;
   toggle_ = nullptr;
@@ -68,6 +69,7 @@ void PointerRouter::Up(const Engine& engine, Vec2 point) {
 }
 
 void PointerRouter::Cancel() {
+  if (viewDrag_ && onViewDragEnd) onViewDragEnd();
   viewDrag_ = false;
   if (Button* b = button_.get()) b->PointerUp();
   if (DragControl* d = drag_.get()) {

@@ -28,6 +28,8 @@ class PointerRouter {
   // A drag that began where no control is (the view itself) reports each move, in reference
   // units; the window turns the chase camera with it.
   std::function<void(float dx, float dy)> onViewDrag;
+  // That drag was let go (or the pointer went away).
+  std::function<void()> onViewDragEnd;
 
  private:
   Ref<Button> button_;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
+#include "platform/physics/physics.h"
 
 namespace sp {
 namespace {
@@ -14,11 +15,15 @@ constexpr float kMinOrbitPitch = -10;
 // A car that moved further than this in one frame was put somewhere (a revive), not driven.
 constexpr float kJumpDistance = 15;
 constexpr float kLookHeight = 1.0f;  // the camera aims this far above the car's origin
+constexpr float kPivotHeight =
+    1.6f;                         // the collision cast starts this far above the car, over its roof
+constexpr float kWallGap = 0.3f;  // the camera keeps this far in front of a solid it backs onto
 
 }  // namespace
 
 void VehicleCamera::Orbit(float yawDegrees, float pitchDegrees) {
   if (!allowOrbitInChase) return;
+  orbitHeld_ = true;
   orbitYaw_ = std::remainder(orbitYaw_ + yawDegrees, 360.0f);
   orbitPitch_ = std::clamp(orbitPitch_ + pitchDegrees, kMinOrbitPitch, kMaxOrbitPitch);
 }
@@ -50,6 +55,13 @@ void VehicleCamera::Update() {
   lastTarget_ = target;
   lastCarPosition_ = carPosition;
 
+  if (!orbitHeld_) {
+    const float dt = static_cast<float>(Time::unscaledDeltaTime());
+    const float keep = std::exp(-std::max(springBack, 0.0f) * dt);
+    orbitYaw_ *= keep;
+    orbitPitch_ *= keep;
+  }
+
   // Chase from behind along the car's heading, flattened so a car on a ramp does not tip the view.
   Vec3 back = car.forward() * -1.0f;
   back.y = 0;
@@ -60,7 +72,13 @@ void VehicleCamera::Update() {
   const Vec3 dir = Quat::AngleAxis(orbitYaw_, up).Rotate(back);
   const Vec3 lifted = Quat::AngleAxis(orbitPitch_, dir.Cross(up)).Rotate(dir);
   const Vec3 offset = lifted * distance + up * height;
-  const Vec3 wanted = carPosition + offset;
+  Vec3 wanted = carPosition + offset;
+  // Never inside the course: a solid between the car and the camera's place takes the camera.
+  const Vec3 pivot = carPosition + up * kPivotHeight;
+  const auto* body = target->gameObject().GetComponent<Rigidbody>();
+  const PhysicsWorld::RayHit hit =
+      PhysicsWorld::Of(gameObject().engine()).Raycast(pivot, wanted, body);
+  if (hit.hit) wanted = hit.point + (pivot - wanted).Normalized() * kWallGap;
 
   Transform& self = gameObject().transform();
   Vec3 at = wanted;
@@ -69,8 +87,9 @@ void VehicleCamera::Update() {
     const float k = 1 - std::exp(-std::max(smoothing, 0.0f) * dt);
     at = self.position() + (wanted - self.position()) * k;
   }
+  if (hit.hit) at = wanted;  // no easing through a wall
   self.SetPosition(at);
-  self.LookAt(carPosition + Vec3{0, kLookHeight, 0});
+  self.LookAt(carPosition - dir * lookAhead + Vec3{0, kLookHeight, 0});
 }
 
 void VehicleCamera::Inspect(FieldVisitor& v) {
@@ -79,7 +98,9 @@ void VehicleCamera::Inspect(FieldVisitor& v) {
   SP_FIELD(v, followTarget);
   SP_FIELD(v, distance);
   SP_FIELD(v, height);
+  SP_FIELD(v, lookAhead);
   SP_FIELD(v, smoothing);
+  SP_FIELD(v, springBack);
 }
 
 }  // namespace sp

@@ -11,8 +11,11 @@ namespace sp {
 //
 // A reset (the first frame on a car, a change of target, a car that jumped far, as a revive
 // does) puts the camera straight behind the car; otherwise it eases toward its chase place in
-// real time. The orbit angles are the player's drag around the car (allowOrbitInChase); a reset
-// clears them unless keepOrbitOnReset.
+// real time. It sits high and far enough to show the road 10 to 30 m ahead over the car, aims a
+// little ahead of the car, and never goes inside the course: a solid between the car and the
+// camera's place pulls the camera in front of it. The orbit angles are the player's drag around
+// the car (allowOrbitInChase); a reset clears them unless keepOrbitOnReset. Once the drag is let
+// go (EndOrbit) they spring back to zero, so the camera is behind the car again within 1.5 s.
 class VehicleCamera final : public Component {
   SP_COMPONENT(VehicleCamera)
 
@@ -20,12 +23,16 @@ class VehicleCamera final : public Component {
   bool keepOrbitOnReset = false;   // a reset or change of target keeps the orbit angles
   bool allowOrbitInChase = false;  // the player may drag to orbit around the car
   Ref<VehicleController> followTarget;
-  float distance = 7;
-  float height = 2.6f;
-  float smoothing = 6;  // per second
+  float distance = 8;
+  float height = 3.4f;
+  float lookAhead = 6;   // m ahead of the car the camera aims at
+  float smoothing = 6;   // per second
+  float springBack = 4;  // per second, the orbit's return once the drag is let go
 
-  // A drag of the view by the player (window build), in degrees; ignored unless allowed.
+  // A drag of the view by the player (window build), in degrees; ignored unless allowed. The
+  // drag holds the orbit until EndOrbit.
   void Orbit(float yawDegrees, float pitchDegrees);
+  void EndOrbit() { orbitHeld_ = false; }
   // Puts the camera behind the car at the next frame.
   void ResetView() { resetPending_ = true; }
   // The car followed in the last frame: followTarget, or the "Player" car picked up.
@@ -40,6 +47,7 @@ class VehicleCamera final : public Component {
   VehicleController* FindTarget();
   float orbitYaw_ = 0, orbitPitch_ = 0;
   bool resetPending_ = false;
+  bool orbitHeld_ = false;
   Ref<VehicleController> pickedUp_;
   Ref<VehicleController> lastTarget_;
   Vec3 lastCarPosition_;
