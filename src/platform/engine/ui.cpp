@@ -19,14 +19,21 @@ Rect Widget::ScreenRect() const {
   Rect r{base.x + (rect.x + animOffset.x) * parentScale,
          base.y + (rect.y + animOffset.y) * parentScale, rect.w * parentScale,
          rect.h * parentScale};
-  if (animScale != 1) {
+  const Vec3 own = transform().localScale();
+  const float sx = animScale * own.x, sy = animScale * own.y;
+  if (sx != 1 || sy != 1) {
     float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-    r.w *= animScale;
-    r.h *= animScale;
+    r.w *= sx;
+    r.h *= sy;
     r.x = cx - r.w / 2;
     r.y = cy - r.h / 2;
   }
   return r;
+}
+
+float Widget::ScreenScale() const {
+  if (!(rect.h > 0)) return 1;
+  return ScreenRect().h / rect.h;
 }
 
 float Widget::EffectiveAlpha() const {

@@ -13,7 +13,8 @@ class Engine;
 
 // Base of every UI widget: a rectangle in the reference resolution (1280 x 720), relative to the
 // nearest ancestor widget's rectangle, plus the offset, scale and alpha that a panel animation
-// applies to it and everything below it.
+// applies to it and everything below it. The object's own local scale (X and Y) sizes the widget
+// about its centre too, for drawing and for hit tests alike (a pressed pedal shrinks).
 class Widget : public Component {
  public:
   Widget() { receivesUpdates_ = false; }
@@ -26,6 +27,9 @@ class Widget : public Component {
 
   // The rectangle on screen in reference units, after every ancestor's offset and scale.
   [[nodiscard]] Rect ScreenRect() const;
+  // How much larger than its own rectangle the widget is drawn (the scales of it and its
+  // ancestors, not the window's): text is sized by it.
+  [[nodiscard]] float ScreenScale() const;
   // Product of this and every ancestor widget's alpha.
   [[nodiscard]] float EffectiveAlpha() const;
   void Inspect(FieldVisitor& visitor) override;

@@ -545,7 +545,7 @@ void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {
   if (const auto* img = dynamic_cast<const Image*>(&w)) {
     DrawImage(*img, px, alpha);
   } else if (const auto* text = dynamic_cast<const Text*>(&w)) {
-    DrawText(*text, px, alpha, fit.scale);
+    DrawText(*text, px, alpha, fit.scale * text->ScreenScale());
   } else if (const auto* toggle = dynamic_cast<const Toggle*>(&w)) {
     DrawToggleMark(*toggle, px, alpha);
   } else {

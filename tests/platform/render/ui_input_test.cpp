@@ -177,17 +177,47 @@ TEST_F(UiTest, ADragThatStartsOnTheViewTurnsTheViewAndOneOnAControlDoesNot) {
   MakeButton(canvas, "Gas", {1000, 500, 100, 200});
   PointerRouter pointer;
   std::vector<Vec2> turns;
+  int ends = 0;
   pointer.onViewDrag = [&](float dx, float dy) { turns.push_back({dx, dy}); };
+  pointer.onViewDragEnd = [&] { ++ends; };
   pointer.Down(engine, {500, 300});
   pointer.Move({510, 295});
   pointer.Move({530, 295});
+  EXPECT_EQ(ends, 0) << "still held";
   pointer.Up(engine, {530, 295});
   EXPECT_EQ(turns, (std::vector<Vec2>{{10, -5}, {20, 0}}));
+  EXPECT_EQ(ends, 1) << "let go";
   pointer.Move({600, 300});  // no longer held
   pointer.Down(engine, {1050, 600});
   pointer.Move({900, 600});
   pointer.Up(engine, {900, 600});
   EXPECT_EQ(turns.size(), 2u);
+  EXPECT_EQ(ends, 1) << "a drag on a control is no view drag";
+  pointer.Down(engine, {500, 300});
+  pointer.Cancel();
+  EXPECT_EQ(ends, 2) << "a pointer that went away ends the drag too";
+}
+
+// A widget's own scale sizes it about its centre, and what is drawn is what takes the press: a
+// pedal pressed down to 80 % no longer answers at its old edge, and its label shrinks with it.
+TEST_F(UiTest, AScaledButtonIsDrawnAndHitAtItsScaledSize) {
+  GameObject& canvas = Canvas("Canvas");
+  Button& gas = MakeButton(canvas, "Gas", {1000, 500, 100, 200});
+  const Text& label = *gas.gameObject().GetComponentInChildren<Text>();
+  EXPECT_EQ(HitTest(engine, {1005, 510}).button, &gas);
+  gas.transform().SetLocalScale({0.8f, 0.8f, 0.8f});
+  const Rect r = gas.ScreenRect();
+  EXPECT_FLOAT_EQ(r.w, 80);
+  EXPECT_FLOAT_EQ(r.h, 160);
+  EXPECT_FLOAT_EQ(r.x + r.w / 2, 1050) << "about its centre";
+  EXPECT_FLOAT_EQ(r.y + r.h / 2, 600);
+  EXPECT_FALSE(HitTest(engine, {1005, 510}).any()) << "the old corner is outside it now";
+  EXPECT_EQ(HitTest(engine, {1050, 600}).button, &gas);
+  EXPECT_FLOAT_EQ(label.ScreenRect().w, 80) << "the label shrinks with its button";
+  EXPECT_FLOAT_EQ(label.ScreenScale(), 0.8f);
+  gas.transform().SetLocalScale({1, 1, 1});
+  EXPECT_FLOAT_EQ(gas.ScreenRect().w, 100);
+  EXPECT_EQ(HitTest(engine, {1005, 510}).button, &gas);
 }
 
 TEST_F(UiTest, AKeyPressesTheTopmostShownButtonMarkedWithItsRole) {

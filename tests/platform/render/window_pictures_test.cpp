@@ -123,6 +123,40 @@ TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
   EXPECT_TRUE(Reddish(p.At(1060, 560))) << "the brake pedal beside it";
 }
 
+// Width in pixels of the run of `p`'s row `y` around `x` that keeps the colour found at `x`.
+int RunWidth(const Picture& p, int x, int y) {
+  const auto centre = p.At(x, y);
+  const auto same = [&](int at) {
+    const auto c = p.At(at, y);
+    return std::abs(c[0] - centre[0]) + std::abs(c[1] - centre[1]) + std::abs(c[2] - centre[2]) <
+           40;
+  };
+  int left = x, right = x;
+  while (left > 0 && same(left - 1)) --left;
+  while (right < p.width - 1 && same(right + 1)) ++right;
+  return right - left + 1;
+}
+
+// Held down, the gas pedal is drawn at 80 % of its size about its centre, and let go it is back.
+TEST_F(WindowPictures, APressedPedalIsDrawnAtEightyPercent) {
+  const std::string script = (dir_ / "press.sim").string();
+  const std::string held = "wait 1\npress #GasPedal\nwait 0.2\n";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(held.c_str(), f);
+  std::fclose(f);
+  Picture up = Take("pedal_up", "--scene 2 --after 1.2");
+  Picture down = Take("pedal_down", "--scene 2 --script " + script);
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(up));
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(down));
+  // Below the label, across the pedal's middle (x = 1195).
+  ASSERT_TRUE(Greenish(up.At(1195, 630)));
+  ASSERT_TRUE(Greenish(down.At(1195, 630)));
+  const int wide = RunWidth(up, 1195, 630);
+  const int narrow = RunWidth(down, 1195, 630);
+  EXPECT_NEAR(static_cast<double>(narrow) / wide, 0.8, 0.05) << wide << " px, pressed " << narrow;
+}
+
 TEST_F(WindowPictures, TheMainMenuShowsItsPlayButtonOverTheShowroom) {
   Picture p = Take("main_menu", "--scene 1" + Screen("main_menu"));
   ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
