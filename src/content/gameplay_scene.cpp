@@ -12,6 +12,7 @@
 #include "gameplay/car_recovery.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/hint_tweens.h"
+#include "gameplay/run_display.h"
 #include "gameplay/stars_panel.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/audio_source.h"
@@ -116,6 +117,15 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   ui._goLeftRightButtons = {&left.gameObject(), &right.gameObject()};
   touch.leftButton = &left;
   touch.rightButton = &right;
+
+  // The joystick of the joystick mode, above the steering controls where a thumb reaches: the
+  // touch controls show it in that mode only, and move its knob with the stick.
+  DragControl& stick = controls.CreateChild("Joystick").AddComponent<DragControl>();
+  stick.rect = {60, 190, 200, 200};
+  ui::Picture(stick.gameObject(), "StickBase", {0, 0, 200, 200}, "ripple", {1, 1, 1, 0.6f});
+  touch.joystickKnob = &ui::Picture(stick.gameObject(), "StickKnob", {55, 55, 90, 90}, "knob");
+  touch.joystick = &stick;
+  stick.gameObject().SetActive(false);
 
   // Pedals, bottom right.
   Button& gas = Pedal(controls, ui, "GasPedal", {1140, 470, 110, 210}, "GAS", kGreen);
@@ -353,6 +363,15 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   ui.timertext = &ui::Label(top, "Clock", {0, 50, 400, 40}, "00:00:00", 28);
 
   BuildDrivingHud(canvas, ui, touch);
+
+  // The run's own time against the next star, under the clock; the speed, top left. Both belong
+  // to the driving HUD and go with it.
+  RunDisplay& run = canvas.AddComponent<RunDisplay>();
+  run.gm = &gm;
+  GameObject& controls = *ui.controlsPanel.get();
+  run.runTime = &ui::Label(controls, "RunTime", {440, 100, 400, 36}, "", 26, {1, 0.9f, 0.45f, 1});
+  run.speedometer = &ui::Label(controls, "Speedometer", {20, 20, 220, 50}, "0 km/h", 32);
+  run.speedometer->align = Text::Align::Left;
 
   // The tip card shown on the trickier courses; the player dismisses it.
   GameObject& can = ui::Panel(canvas, "Can", {20, 110, 360, 120}, kPanelColour);

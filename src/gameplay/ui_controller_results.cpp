@@ -7,6 +7,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"
 #include "gameplay/revive_manager.h"
+#include "gameplay/run_display.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
@@ -26,8 +27,6 @@ constexpr const char* kScreenFail = "fail";
 constexpr const char* kAdsOnCompleteLog = "ads on complete";
 constexpr const char* kAdsOnFailLog = "ads on fail";
 constexpr const char* kNextAdLog = "add called";
-constexpr double kThreeStarSeconds = 30;
-constexpr double kTwoStarSeconds = 50;
 constexpr std::int32_t kLevelReward = 1000;
 constexpr double kStarInterval = 0.3;
 

@@ -25,6 +25,7 @@
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_controller.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
 
@@ -262,6 +263,102 @@ INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourseOnTheKeys, ::testing::ValuesIn(AllC
                                          p.param.car);
                            return std::string(name);
                          });
+
+// Every steering mode of the menu drives a course with the turn in it (level 2) to the finish,
+// through that mode's own controls as a player uses them: the buttons held, the device tilted
+// (on a desk, the keys or a stick), the wheel or the on-screen stick dragged.
+struct ModeCase {
+  const char* name;
+  int mode;                // "CarControls"
+  const char* steerEntry;  // which on-screen steering the HUD shows
+};
+
+class EverySteeringMode : public CourseDrive, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
+  const ModeCase m = GetParam();
+  ProgressStore::WriteInt(keys::kCarControls, m.mode);
+  ProgressStore::WriteText(keys::kSteerType, m.steerEntry);
+  RunResult r;
+  Start(2, 0, r, nullptr, 0, false);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* touch = engine().FindObjectOfType<VehicleTouchControls>();
+  ASSERT_EQ(touch->mode(), m.mode);
+  Button& gas = *touch->gasPedal;
+  Button& left = *touch->leftButton;
+  Button& right = *touch->rightButton;
+  DragControl& wheel = *touch->steeringWheel;
+  DragControl* stick = touch->joystick.get();
+  ASSERT_NE(stick, nullptr);
+  EXPECT_EQ(stick->gameObject().activeInHierarchy(), m.mode == VehicleTouchControls::Joystick)
+      << "the stick is on screen in its own mode only";
+  const auto hold = [](Button& b, bool down) {
+    if (down && !b.pressed()) b.PointerDown();
+    if (!down && b.pressed()) b.PointerUp();
+  };
+  const CourseInfo& info = ShippedCourses().infos.at(1);
+  test::KeyDriver driver(info.route, info.routeSpeed);
+  auto* vc = CourseDrive::car().GetComponent<VehicleController>();
+  float steered = 0;
+  while (r.finishAt < 0 && r.hazardContacts.empty() &&
+         Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+    const Transform& t = CourseDrive::car().transform();
+    const VehicleInput want = driver.Keys(t.position(), t.forward(), vc->speed());
+    switch (m.mode) {
+      case VehicleTouchControls::Buttons:
+        hold(gas, want.throttle > 0);
+        hold(left, want.steer < 0);
+        hold(right, want.steer > 0);
+        break;
+      case VehicleTouchControls::Tilt:
+        hold(gas, want.throttle > 0);
+        DeviceInput::Get().tilt = want.steer;
+        break;
+      case VehicleTouchControls::SteeringWheel:
+        hold(gas, want.throttle > 0);
+        wheel.held = want.steer != 0;
+        wheel.value = {want.steer, 0};
+        break;
+      case VehicleTouchControls::Joystick:
+        stick->held = true;
+        stick->value = {want.steer, want.throttle > 0 ? 1.0f : (want.brake > 0 ? -1.0f : 0.0f)};
+        break;
+      default:
+        FAIL() << "no such mode";
+    }
+    engine().RunFrameSeconds(kFrame);
+    steered = std::max(steered, std::fabs(vc->currentSteer()));
+  }
+  DeviceInput::Get() = {};
+  EXPECT_GT(steered, 0.5f) << m.name << " never turned the wheels";
+  EXPECT_TRUE(r.hazardContacts.empty()) << Describe(r.hazardContacts);
+  EXPECT_GE(r.finishAt, 0) << m.name << ": never reached the finish; car at "
+                           << CourseDrive::car().transform().position().x << ", "
+                           << CourseDrive::car().transform().position().z;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, EverySteeringMode,
+    ::testing::Values(ModeCase{"buttons", 0, "Steerbuttons"}, ModeCase{"tilt", 1, "Steerbuttons"},
+                      ModeCase{"wheel", 2, "Steerwheels"}, ModeCase{"joystick", 3, "Steerbuttons"}),
+    [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
+
+// The driving HUD shows the run's own time against the next star and the car's speed as it goes.
+TEST_F(CourseDrive, TheHudShowsTheRunsTimeAndTheSpeed) {
+  RunResult r;
+  Start(2, 0, r);
+  ASSERT_FALSE(HasFatalFailure());
+  while (Time::timeSinceLevelLoad() < 5.0) engine().RunFrameSeconds(kFrame);
+  const auto text = [&](const char* name) {
+    for (Text* t : engine().FindObjectsOfType<Text>())
+      if (t->gameObject().name() == name) return t->text;
+    return std::string("(no ") + name + ")";
+  };
+  EXPECT_EQ(text("RunTime"), "0:05 / ★★★ 0:26");
+  const float kmh = std::fabs(CourseDrive::car().GetComponent<VehicleController>()->speed()) * 3.6f;
+  ASSERT_GT(kmh, 20) << "the autopilot is under way";
+  EXPECT_EQ(text("Speedometer"), std::to_string(std::lround(kmh)) + " km/h");
+}
 
 // Course 6 lines its road with barrels; a route through the first one (at x = -3.2, z = 16) must
 // end the run in a failure: contact, no control, the failure panel 3 s later with revive offered,

@@ -34,9 +34,33 @@ bool SameInput(const VehicleInput& a, const VehicleInput& b) {
 void VehicleTouchControls::SetTouchControlMode(int mode) {
   if (mode < Buttons || mode > Joystick) return;
   mode_ = mode;
+  ShowJoystick();
+}
+
+void VehicleTouchControls::Start() { ShowJoystick(); }
+
+void VehicleTouchControls::ShowJoystick() {
+  if (DragControl* stick = joystick.get()) stick->gameObject().SetActive(mode_ == Joystick);
+}
+
+// The knob sits at its resting place pushed by the stick's deflection, up to half its own size
+// (screen up is positive).
+void VehicleTouchControls::PlaceKnob() {
+  Widget* knob = joystickKnob.get();
+  const DragControl* stick = joystick.get();
+  if (knob == nullptr || stick == nullptr) return;
+  if (!knobRestTaken_) {
+    knobRest_ = knob->rect;
+    knobRestTaken_ = true;
+  }
+  const float reach = knobRest_.w * 0.6f;
+  knob->rect = knobRest_;
+  knob->rect.x += std::clamp(stick->value.x, -1.0f, 1.0f) * reach;
+  knob->rect.y -= std::clamp(stick->value.y, -1.0f, 1.0f) * reach;
 }
 
 void VehicleTouchControls::Update() {
+  PlaceKnob();
   if (!vehicle) {
     for (VehicleController* vc : gameObject().engine().FindObjectsOfType<VehicleController>())
       if (vc->gameObject().tag == kPlayerTag) {
@@ -77,9 +101,13 @@ void VehicleTouchControls::Update() {
       else if (wheel != nullptr)
         steer = wheel->value.x;
       break;
-    case Tilt:
-      steer = device.tilt;
+    case Tilt: {
+      // A shown on-screen control in use wins over the tilt.
+      float screen = buttonsShown ? buttonSteer : 0.0f;
+      if (wheel != nullptr && std::abs(wheel->value.x) > std::abs(screen)) screen = wheel->value.x;
+      steer = screen != 0 ? screen : device.tilt;
       break;
+    }
     case SteeringWheel:
       if (wheel != nullptr)
         steer = wheel->value.x;
@@ -122,6 +150,7 @@ void VehicleTouchControls::Inspect(FieldVisitor& v) {
   SP_FIELD(v, rightButton);
   SP_FIELD(v, steeringWheel);
   SP_FIELD(v, joystick);
+  SP_FIELD(v, joystickKnob);
   SP_FIELD(v, vehicle);
 }
 

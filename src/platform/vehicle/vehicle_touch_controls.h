@@ -13,6 +13,10 @@ namespace sp {
 // player chose buttons in wheel mode, or there is no joystick), that one steers. The reading is
 // written to the car only when it changes, so another driver of the car (the autopilot) keeps it
 // while nobody touches the controls.
+//
+// Tilt steers with the device's tilt (on a desk: the arrow keys or a gamepad's stick), unless an
+// on-screen steering control that is shown is being used: that one wins, so the HUD's buttons
+// are never dead. The joystick is shown in joystick mode only; its knob follows the stick.
 class VehicleTouchControls final : public Component {
   SP_COMPONENT(VehicleTouchControls)
 
@@ -26,13 +30,19 @@ class VehicleTouchControls final : public Component {
   Ref<Button> gasPedal, brakePedal, handbrakePedal, reversePedal;
   Ref<Button> leftButton, rightButton;
   Ref<DragControl> steeringWheel, joystick;
+  Ref<Widget> joystickKnob;  // a picture under the joystick, moved to where the stick is pushed
   Ref<VehicleController> vehicle;  // found by the "Player" tag when empty
 
+  void Start() override;
   void Update() override;
   void Inspect(FieldVisitor& v) override;
 
  private:
+  void ShowJoystick();
+  void PlaceKnob();
   int mode_ = SteeringWheel;
+  Rect knobRest_;
+  bool knobRestTaken_ = false;
   VehicleInput last_;
   Ref<VehicleController> lastVehicle_;  // a weak link: a new car at a freed address is new
   bool written_ = false;

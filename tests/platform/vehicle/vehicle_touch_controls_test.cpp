@@ -130,7 +130,10 @@ TEST_F(VehicleTouchControlsTest, EachModeSteersWithTheControlsOnShow) {
   const Case cases[] = {
       {"buttons", 0, false, true, false, 0, true, 0, {}, 1},
       {"buttons mode, only the wheel shown", 0, true, false, false, -0.4f, false, 0, {}, -0.4f},
-      {"tilt", 1, true, true, false, 0.8f, true, -0.3f, {}, -0.3f},
+      {"tilt", 1, true, true, false, 0, false, -0.3f, {}, -0.3f},
+      {"tilt, a held button still steers", 1, false, true, false, 0, true, -0.3f, {}, 1},
+      {"tilt, the wheel in use still steers", 1, true, false, false, 0.8f, false, -0.3f, {}, 0.8f},
+      {"tilt, a hidden button gives nothing", 1, true, false, false, 0, true, -0.3f, {}, -0.3f},
       {"wheel", 2, true, false, false, 0.5f, false, 0, {}, 0.5f},
       {"wheel and buttons shown: the wheel", 2, true, true, false, 0.5f, true, 0, {}, 0.5f},
       {"wheel mode, only buttons shown", 2, false, true, false, 0.9f, true, 0, {}, 1},
@@ -152,6 +155,26 @@ TEST_F(VehicleTouchControlsTest, EachModeSteersWithTheControlsOnShow) {
     engine.deviceInput.tilt = c.tilt;
     EXPECT_FLOAT_EQ(Read().steer, c.steer);
   }
+}
+
+// The joystick is on screen in joystick mode only, and its knob follows the stick.
+TEST_F(VehicleTouchControlsTest, TheJoystickShowsInItsOwnModeWithItsKnobWhereItIsPushed) {
+  Image& knob = stick->gameObject().CreateChild("Knob").AddComponent<Image>();
+  knob.rect = {50, 50, 100, 100};
+  touch->joystickKnob = &knob;
+  for (int mode : {0, 1, 2, 3, 2}) {
+    SCOPED_TRACE(mode);
+    touch->SetTouchControlMode(mode);
+    EXPECT_EQ(stick->gameObject().activeSelf(), mode == 3);
+  }
+  touch->SetTouchControlMode(3);
+  stick->value = {1, 0.5f};
+  Read();
+  EXPECT_FLOAT_EQ(knob.rect.x, 110) << "right by 0.6 of its width";
+  EXPECT_FLOAT_EQ(knob.rect.y, 20) << "up by half that";
+  stick->value = {};
+  Read();
+  EXPECT_EQ(knob.rect, (Rect{50, 50, 100, 100})) << "back in the middle";
 }
 
 TEST_F(VehicleTouchControlsTest, TheJoystickDrivesAndBrakesWithItsForwardAxis) {
