@@ -6,6 +6,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/physics/physics.h"
+#include "platform/vehicle/vehicle_effects.h"
 
 namespace sp {
 namespace {
@@ -85,6 +86,8 @@ Prefab PlayerCarPrefab(const CarData& car) {
     cam.depth = 1;
     endCam.SetActive(false);
     root.AddComponent<finishCamera>().endCamera = &endCam;
+    // Skid marks where the tyres slide, sparks where the car hits something hard.
+    root.AddComponent<VehicleEffects>();
   };
   return p;
 }

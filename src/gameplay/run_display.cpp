@@ -29,7 +29,7 @@ std::string RunTimeText(double secondsSinceLoad) {
 }
 
 void RunDisplay::Update() {
-  const double t = Time::timeSinceLevelLoad();
+  const double t = engine().timeSinceLevelLoad();
   // Tenths, so the bound changes over on the exact frame the star is lost.
   const int tenths = static_cast<int>(t * 10);
   if (tenths != shownTenths_) {

@@ -231,7 +231,7 @@ TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
   int offRoadFrames = 0;
   std::string offRoadAt;
   while (r.finishAt < 0 && r.hazardContacts.empty() &&
-         Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+         engine().timeSinceLevelLoad() < kGiveUpSeconds) {
     const Transform& t = car().transform();
     vc->input = driver.Keys(t.position(), t.forward(), vc->speed());
     engine().RunFrameSeconds(kFrame);
@@ -243,7 +243,7 @@ TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
         !onRoad(middle - t.forward() * 1.3f) && offRoadFrames++ == 0) {
       char at[80];
       std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f) at %.2f s", middle.x, middle.y, middle.z,
-                    Time::timeSinceLevelLoad());
+                    engine().timeSinceLevelLoad());
       offRoadAt = at;
     }
   }
@@ -277,8 +277,8 @@ class EverySteeringMode : public CourseDrive, public ::testing::WithParamInterfa
 
 TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
   const ModeCase m = GetParam();
-  ProgressStore::WriteInt(keys::kCarControls, m.mode);
-  ProgressStore::WriteText(keys::kSteerType, m.steerEntry);
+  ProgressStore(engine()).WriteInt(keys::kCarControls, m.mode);
+  ProgressStore(engine()).WriteText(keys::kSteerType, m.steerEntry);
   RunResult r;
   Start(2, 0, r, nullptr, 0, false);
   ASSERT_FALSE(HasFatalFailure());
@@ -301,7 +301,7 @@ TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
   auto* vc = CourseDrive::car().GetComponent<VehicleController>();
   float steered = 0;
   while (r.finishAt < 0 && r.hazardContacts.empty() &&
-         Time::timeSinceLevelLoad() < kGiveUpSeconds) {
+         engine().timeSinceLevelLoad() < kGiveUpSeconds) {
     const Transform& t = CourseDrive::car().transform();
     const VehicleInput want = driver.Keys(t.position(), t.forward(), vc->speed());
     switch (m.mode) {
@@ -312,7 +312,7 @@ TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
         break;
       case VehicleTouchControls::Tilt:
         hold(gas, want.throttle > 0);
-        DeviceInput::Get().tilt = want.steer;
+        engine().deviceInput.tilt = want.steer;
         break;
       case VehicleTouchControls::SteeringWheel:
         hold(gas, want.throttle > 0);
@@ -329,7 +329,7 @@ TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
     engine().RunFrameSeconds(kFrame);
     steered = std::max(steered, std::fabs(vc->currentSteer()));
   }
-  DeviceInput::Get() = {};
+  engine().deviceInput = {};
   EXPECT_GT(steered, 0.5f) << m.name << " never turned the wheels";
   EXPECT_TRUE(r.hazardContacts.empty()) << Describe(r.hazardContacts);
   EXPECT_GE(r.finishAt, 0) << m.name << ": never reached the finish; car at "
@@ -348,7 +348,7 @@ TEST_F(CourseDrive, TheHudShowsTheRunsTimeAndTheSpeed) {
   RunResult r;
   Start(2, 0, r);
   ASSERT_FALSE(HasFatalFailure());
-  while (Time::timeSinceLevelLoad() < 5.0) engine().RunFrameSeconds(kFrame);
+  while (engine().timeSinceLevelLoad() < 5.0) engine().RunFrameSeconds(kFrame);
   const auto text = [&](const char* name) {
     for (Text* t : engine().FindObjectsOfType<Text>())
       if (t->gameObject().name() == name) return t->text;

@@ -55,8 +55,19 @@ void VehicleCamera::Update() {
   lastTarget_ = target;
   lastCarPosition_ = carPosition;
 
+  // A hard hit shakes the view: a sudden change of the car's velocity, not braking or turning.
+  const auto* carBody = target->gameObject().GetComponent<Rigidbody>();
+  const Vec3 carVelocity = carBody != nullptr ? carBody->velocity() : Vec3{};
+  const float jolt = reset ? 0.0f : (carVelocity - lastCarVelocity_).Magnitude();
+  lastCarVelocity_ = carVelocity;
+  if (jolt > shakeFrom) {
+    // A second hit during a shake makes it no smaller.
+    shakeSize_ = std::max(shakeLeft_ > 0 ? shakeSize_ : 0.0f, std::min(0.05f * jolt, 0.4f));
+    shakeLeft_ = shakeSeconds;
+  }
+
   if (!orbitHeld_) {
-    const float dt = static_cast<float>(Time::unscaledDeltaTime());
+    const float dt = static_cast<float>(engine().unscaledDeltaTime());
     const float keep = std::exp(-std::max(springBack, 0.0f) * dt);
     orbitYaw_ *= keep;
     orbitPitch_ *= keep;
@@ -85,10 +96,26 @@ void VehicleCamera::Update() {
   if (!reset) {
     const float dt = static_cast<float>(engine().unscaledDeltaTime());
     const float k = 1 - std::exp(-std::max(smoothing, 0.0f) * dt);
-    at = self.position() + (wanted - self.position()) * k;
+    const Vec3 from = self.position() - wobble_;  // last frame's place, without its shake
+    at = from + (wanted - from) * k;
   }
   if (hit.hit) at = wanted;  // no easing through a wall
   self.SetPosition(at);
+  wobble_ = {};
+  // The shake rides on top of the chase place, fading out; it is never eased into.
+  shakeNow_ = 0;
+  if (shakeLeft_ > 0) {
+    const float dt = static_cast<float>(engine().unscaledDeltaTime());
+    shakeClock_ += dt;
+    const float fade = std::clamp(shakeLeft_ / std::max(shakeSeconds, 1e-3f), 0.0f, 1.0f);
+    shakeNow_ = shakeSize_ * fade;
+    const Vec3 wobble{std::sin(shakeClock_ * 71.0f), std::sin(shakeClock_ * 53.0f + 1.3f),
+                      std::sin(shakeClock_ * 61.0f + 2.1f)};
+    wobble_ = wobble * shakeNow_;
+    self.SetPosition(at + wobble_);
+    shakeLeft_ -= dt;
+    if (shakeLeft_ <= 0) shakeSize_ = 0;
+  }
   self.LookAt(carPosition - dir * lookAhead + Vec3{0, kLookHeight, 0});
 }
 

@@ -28,6 +28,10 @@ class VehicleCamera final : public Component {
   float lookAhead = 6;   // m ahead of the car the camera aims at
   float smoothing = 6;   // per second
   float springBack = 4;  // per second, the orbit's return once the drag is let go
+  // A hard impact (the car's speed changing by more than shakeFrom m/s in one frame) shakes the
+  // view for shakeSeconds, more the harder the hit.
+  float shakeFrom = 3;
+  float shakeSeconds = 0.35f;
 
   // A drag of the view by the player (window build), in degrees; ignored unless allowed. The
   // drag holds the orbit until EndOrbit.
@@ -39,6 +43,8 @@ class VehicleCamera final : public Component {
   [[nodiscard]] VehicleController* target() const { return lastTarget_.get(); }
   [[nodiscard]] float orbitYaw() const { return orbitYaw_; }
   [[nodiscard]] float orbitPitch() const { return orbitPitch_; }
+  // How far the view is thrown off its place by a shake now, in metres (0 when calm).
+  [[nodiscard]] float shake() const { return shakeNow_; }
 
   void Update() override;
   void Inspect(FieldVisitor& v) override;
@@ -51,6 +57,9 @@ class VehicleCamera final : public Component {
   Ref<VehicleController> pickedUp_;
   Ref<VehicleController> lastTarget_;
   Vec3 lastCarPosition_;
+  Vec3 lastCarVelocity_;
+  Vec3 wobble_;  // the shake's offset put on the camera last frame
+  float shakeLeft_ = 0, shakeSize_ = 0, shakeNow_ = 0, shakeClock_ = 0;
 };
 
 }  // namespace sp

@@ -386,6 +386,17 @@ bool VehicleController::IsGrounded() const {
   return false;
 }
 
+VehicleController::WheelContact VehicleController::wheelContact(std::size_t i) const {
+  WheelContact c;
+  const btRaycastVehicle* vehicle = impl_->vehicle.get();
+  if (vehicle == nullptr || i >= static_cast<std::size_t>(vehicle->getNumWheels())) return c;
+  const btWheelInfo& wi = vehicle->getWheelInfo(static_cast<int>(i));
+  c.grounded = wi.m_raycastInfo.m_isInContact;
+  c.point = FromBt(wi.m_raycastInfo.m_contactPointWS);
+  c.slip = c.grounded ? std::clamp(1.0f - static_cast<float>(wi.m_skidInfo), 0.0f, 1.0f) : 0.0f;
+  return c;
+}
+
 void VehicleController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, controlEnabled);
   SP_FIELD(v, wheels);

@@ -78,6 +78,14 @@ class VehicleController final : public Component {
   // the speed grows (see steerGripShare).
   [[nodiscard]] float steerLockDegrees() const;
   [[nodiscard]] bool IsGrounded() const;
+  // Where wheel `i` touches the ground in the last step and how much it slides there: 0 gripping,
+  // 1 sliding outright (a locked or spinning tyre, or one pushed sideways past its grip).
+  struct WheelContact {
+    bool grounded = false;
+    Vec3 point;
+    float slip = 0;
+  };
+  [[nodiscard]] WheelContact wheelContact(std::size_t i) const;
 
   void Awake() override;
   void OnEnable() override;
