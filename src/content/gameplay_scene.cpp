@@ -2,6 +2,7 @@
 // whole HUD with its result, pause, settings and rating panels.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "content/cars.h"
 #include "content/catalogue.h"
@@ -14,6 +15,7 @@
 #include "gameplay/hint_tweens.h"
 #include "gameplay/run_display.h"
 #include "gameplay/stars_panel.h"
+#include "gameplay/steer_hint.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
@@ -179,8 +181,17 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   reset.gameObject().SetActive(false);
   recovery.resetButton = &reset.gameObject();
 
-  ui._go_DraggHint = &Hint(controls, "DragHint", {60, 360, 220, 220}, "Drag to steer");
-  ui._go_gearHint = &Hint(controls, "GearHint", {1090, 300, 220, 180}, "Tap to reverse");
+  // The steering hint follows the steering controls on show and says how to use them; the gear
+  // hint stands left of the gear switch, not over it.
+  GameObject& dragHint = Hint(controls, "DragHint", {60, 320, 220, 220}, "Drag to steer");
+  SteerHint& steerHint = dragHint.AddComponent<SteerHint>();
+  steerHint.touch = &touch;
+  std::vector<Text*> texts;
+  dragHint.GetComponentsInChildren(texts, true);
+  for (Text* t : texts)
+    if (t->gameObject().name() == "Caption") steerHint.caption = t;
+  ui._go_DraggHint = &dragHint;
+  ui._go_gearHint = &Hint(controls, "GearHint", {910, 300, 220, 180}, "Tap to reverse");
 }
 
 void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {
