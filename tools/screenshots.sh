@@ -33,7 +33,7 @@ screens=(
   "showroom|1|@showroom|1"
   "level_select|1|@level_select|1"
   "menu_settings|1|wait 3;tap #DailyCloseWindow;wait 1;tap #TapToStart;wait 2;tap #SettingsButton;wait 1|1"
-  "course|2|wait 1;key gas down;wait 2|1"
+  "course|2|set store LevelNo int 2;set store UnlockLevels int 1;wait 0.5;call UIController.Restart;wait 1.5;key gas down;wait 3;key gas up;key brake down;wait 1;key brake up;key right down;wait 1.2|1"
   "pause|2|@pause|1"
   "level_complete|2|@level_complete|1"
 )
