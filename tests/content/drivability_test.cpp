@@ -204,13 +204,13 @@ std::vector<Case> AllCourses() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses()),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                           char name[32];
-                           std::snprintf(name, sizeof name, "level%02d_car%d", p.param.level,
-                                         p.param.car);
-                           return std::string(name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<Case>& p) {
+  char name[32];
+  std::snprintf(name, sizeof name, "level%02d_car%d", p.param.level, p.param.car);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses()), CaseName);
 
 // The same courses on the keyboard: a simple driver on the arrow keys (all or nothing), steering
 // for a point a little way down the course's route, holds every car on the road from the spawn
@@ -257,12 +257,7 @@ TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourseOnTheKeys, ::testing::ValuesIn(AllCourses()),
-                         [](const ::testing::TestParamInfo<Case>& p) {
-                           char name[32];
-                           std::snprintf(name, sizeof name, "level%02d_car%d", p.param.level,
-                                         p.param.car);
-                           return std::string(name);
-                         });
+                         CaseName);
 
 // Every steering mode of the menu drives a course with the turn in it (level 2) to the finish,
 // through that mode's own controls as a player uses them: the buttons held, the device tilted
