@@ -125,7 +125,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   DragControl& stick = controls.CreateChild("Joystick").AddComponent<DragControl>();
   stick.rect = {60, 190, 200, 200};
   ui::Picture(stick.gameObject(), "StickBase", {0, 0, 200, 200}, "ripple", {1, 1, 1, 0.6f});
-  touch.joystickKnob = &ui::Picture(stick.gameObject(), "StickKnob", {55, 55, 90, 90}, "knob");
+  touch.joystickKnob = &ui::Picture(stick.gameObject(), "StickKnob", {55, 55, 90, 90}, "control");
   touch.joystick = &stick;
   stick.gameObject().SetActive(false);
 

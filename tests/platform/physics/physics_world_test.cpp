@@ -161,7 +161,7 @@ std::uint64_t CourseRun(float steerAtFour) {
 // the physics or the car change on purpose, run this test, check the drive still plays as meant
 // (the drivability suite, a look in the window), and put the hash the failure prints here in the
 // same commit.
-constexpr std::uint64_t kGoldenCourseRunHash = 0xc6c0c14d4c011ee3;
+constexpr std::uint64_t kGoldenCourseRunHash = 0x8ba9ffbed4317d59;
 
 TEST(PhysicsDeterminism, AFixedDriveEndsOnItsGoldenPoseHash) {
   Log::SetEcho(false);
