@@ -24,10 +24,10 @@ constexpr float kShadowDepth = 160;
 constexpr float kGroundHalf = 2000;
 
 // A shader of shaders/ after the version line and definitions of the desktop's OpenGL.
-unsigned Compile(unsigned kind, const char* source, std::string& error) {
+unsigned Compile(unsigned kind, const char* source, std::string& error, const char* defines) {
   unsigned s = glCreateShader(kind);
-  const char* parts[] = {shaders::kDesktopGlsl, source};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[] = {shaders::kDesktopGlsl, defines, source};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   int ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -41,10 +41,12 @@ unsigned Compile(unsigned kind, const char* source, std::string& error) {
   return s;
 }
 
-unsigned Link(const char* vertex, const char* fragment, std::string& error) {
-  unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error);
+// `defines` go between the version line and the shader (to build a variant of it).
+unsigned Link(const char* vertex, const char* fragment, std::string& error,
+              const char* defines = "") {
+  unsigned vs = Compile(GL_VERTEX_SHADER, vertex, error, defines);
   if (vs == 0) return 0;
-  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+  unsigned fs = Compile(GL_FRAGMENT_SHADER, fragment, error, defines);
   if (fs == 0) {
     glDeleteShader(vs);
     return 0;
@@ -105,13 +107,16 @@ GlRenderer::~GlRenderer() {
   glDeleteTextures(1, &layerTexture_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(meshProgram_);
+  glDeleteProgram(glowProgram_);
+  glDeleteProgram(groundProgram_);
   glDeleteProgram(skyProgram_);
   glDeleteProgram(uiProgram_);
   glDeleteProgram(depthProgram_);
+  glDeleteProgram(copyProgram_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
   glDeleteFramebuffers(1, &sceneFbo_);
-  glDeleteRenderbuffers(1, &sceneColour_);
+  glDeleteTextures(1, &sceneColour_);
   glDeleteRenderbuffers(1, &sceneDepth_);
 }
 
@@ -130,17 +135,23 @@ void GlRenderer::BindSceneTarget(int width, int height) {
   }
   if (sceneFbo_ == 0) {
     glGenFramebuffers(1, &sceneFbo_);
-    glGenRenderbuffers(1, &sceneColour_);
+    glGenTextures(1, &sceneColour_);
     glGenRenderbuffers(1, &sceneDepth_);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   if (w != sceneWidth_ || h != sceneHeight_) {
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // A texture, stretched over the window as one textured quad: a software rasteriser draws
+    // that quicker than a scaling blit between framebuffers.
+    glBindTexture(GL_TEXTURE_2D, sceneColour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour_, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     sceneWidth_ = w;
     sceneHeight_ = h;
@@ -159,12 +170,24 @@ void GlRenderer::PresentSceneTarget(int width, int height) {
   GLint bound = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
   if (bound == 0) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, sceneWidth_, sceneHeight_, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(copyProgram_);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  glUniform2f(Uniform(copyProgram_, "uScreen"), w, h);
+  glUniform1i(Uniform(copyProgram_, "uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColour_);
+  const UiVertex quad[] = {{0, 0, 1, 1, 1, 1, 0, 1}, {w, 0, 1, 1, 1, 1, 1, 1},
+                           {w, h, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 0, 1},
+                           {w, h, 1, 1, 1, 1, 1, 0}, {0, h, 1, 1, 1, 1, 0, 0}};
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glBindVertexArray(0);
 }
 
 GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
@@ -188,12 +211,18 @@ GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
 bool GlRenderer::Init(std::string& error) {
   meshProgram_ = Link(shaders::kMeshVert, shaders::kMeshFrag, error);
   if (meshProgram_ == 0) return false;
+  glowProgram_ = Link(shaders::kMeshVert, shaders::kMeshFrag, error, "#define GLOW\n");
+  if (glowProgram_ == 0) return false;
+  groundProgram_ = Link(shaders::kMeshVert, shaders::kMeshFrag, error, "#define GROUND\n");
+  if (groundProgram_ == 0) return false;
   skyProgram_ = Link(shaders::kSkyVert, shaders::kSkyFrag, error);
   if (skyProgram_ == 0) return false;
   uiProgram_ = Link(shaders::kUiVert, shaders::kUiFrag, error);
   if (uiProgram_ == 0) return false;
   depthProgram_ = Link(shaders::kDepthVert, shaders::kDepthFrag, error);
   if (depthProgram_ == 0) return false;
+  copyProgram_ = Link(shaders::kUiVert, shaders::kCopyFrag, error);
+  if (copyProgram_ == 0) return false;
   InitShadows();
   for (auto shape : {MeshRenderer::Shape::Box, MeshRenderer::Shape::Cylinder,
                      MeshRenderer::Shape::Wedge, MeshRenderer::Shape::Sphere})
@@ -337,27 +366,33 @@ void GlRenderer::DrawSky(const SceneView& view, float aspect) {
   glDepthFunc(GL_LESS);
 }
 
-void GlRenderer::UseMeshProgram(const SceneView& view) {
-  glUseProgram(meshProgram_);
+void GlRenderer::SetUpMeshPrograms(const SceneView& view) {
   const Mat4 viewProj = view.projection * view.view;
-  glUniformMatrix4fv(Uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
-  SetVec3(meshProgram_, "uEye", view.eye);
-  SetVec3(meshProgram_, "uLightDir", kLightDir);
-  SetVec3(meshProgram_, "uHorizon", kHorizon);
-  glUniform1i(Uniform(meshProgram_, "uGround"), 0);
-  glUniformMatrix4fv(Uniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
-  glUniform1i(Uniform(meshProgram_, "uShadows"), shadowFbo_ != 0 ? 1 : 0);
-  glUniform1i(Uniform(meshProgram_, "uShadow"), 1);
+  for (unsigned p : {meshProgram_, glowProgram_, groundProgram_}) {
+    glUseProgram(p);
+    glUniformMatrix4fv(Uniform(p, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
+    SetVec3(p, "uEye", view.eye);
+    SetVec3(p, "uLightDir", kLightDir);
+    SetVec3(p, "uHorizon", kHorizon);
+    glUniformMatrix4fv(Uniform(p, "uLightViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
+    glUniform1i(Uniform(p, "uShadows"), shadowFbo_ != 0 ? 1 : 0);
+    glUniform1i(Uniform(p, "uShadow"), 1);
+  }
+  currentProgram_ = groundProgram_;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
 }
 
 void GlRenderer::DrawMesh(const MeshDraw& d) {
+  const unsigned p = d.emissive ? glowProgram_ : meshProgram_;
+  if (p != currentProgram_) {
+    glUseProgram(p);
+    currentProgram_ = p;
+  }
   const Mesh& m = meshes_[static_cast<int>(d.shape)];
-  glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE, d.model.m.data());
-  glUniform4f(Uniform(meshProgram_, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
-  glUniform1i(Uniform(meshProgram_, "uEmissive"), d.emissive ? 1 : 0);
+  glUniformMatrix4fv(Uniform(p, "uModel"), 1, GL_FALSE, d.model.m.data());
+  glUniform4f(Uniform(p, "uColor"), d.color.r, d.color.g, d.color.b, d.color.a);
   glBindVertexArray(m.vao);
   glDrawArrays(GL_TRIANGLES, 0, m.count);
   ++stats_.shapes;
@@ -369,23 +404,26 @@ void GlRenderer::DrawSceneShapes(const SceneView& view, float /*aspect*/) {
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
-  UseMeshProgram(view);
+  SetUpMeshPrograms(view);
   std::vector<const MeshDraw*> order;
   order.reserve(view.opaque.size());
   for (const MeshDraw& d : view.opaque) order.push_back(&d);
-  std::sort(order.begin(), order.end(),
-            [](const MeshDraw* a, const MeshDraw* b) { return a->distance < b->distance; });
+  // Near to far, so the depth test skips covered pixels; lit shapes and glowing ones apart, so
+  // the program changes once.
+  std::sort(order.begin(), order.end(), [](const MeshDraw* a, const MeshDraw* b) {
+    if (a->emissive != b->emissive) return !a->emissive;
+    return a->distance < b->distance;
+  });
   for (const MeshDraw* d : order) DrawMesh(*d);
 
   MeshDraw ground;
   ground.color = kGroundColour;
-  glUniform1i(Uniform(meshProgram_, "uGround"), 1);
-  glUniformMatrix4fv(Uniform(meshProgram_, "uModel"), 1, GL_FALSE, ground.model.m.data());
-  glUniform4f(Uniform(meshProgram_, "uColor"), ground.color.r, ground.color.g, ground.color.b, 1);
-  glUniform1i(Uniform(meshProgram_, "uEmissive"), 0);
+  glUseProgram(groundProgram_);
+  currentProgram_ = groundProgram_;
+  glUniformMatrix4fv(Uniform(groundProgram_, "uModel"), 1, GL_FALSE, ground.model.m.data());
+  glUniform4f(Uniform(groundProgram_, "uColor"), ground.color.r, ground.color.g, ground.color.b, 1);
   glBindVertexArray(ground_.vao);
   glDrawArrays(GL_TRIANGLES, 0, ground_.count);
-  glUniform1i(Uniform(meshProgram_, "uGround"), 0);
   glBindVertexArray(0);
 }
 
@@ -396,7 +434,7 @@ void GlRenderer::DrawTransparent(const SceneView& view) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  UseMeshProgram(view);
+  SetUpMeshPrograms(view);
   for (const MeshDraw& d : view.transparent) DrawMesh(d);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -531,7 +569,9 @@ void GlRenderer::CompositeUiLayer() {
     }
   }
   if (quads.empty()) return;
-  glUniform1i(Uniform(uiProgram_, "uTextured"), 1);
+  glUseProgram(copyProgram_);
+  glUniform2f(Uniform(copyProgram_, "uScreen"), w, h);
+  glUniform1i(Uniform(copyProgram_, "uTexture"), 0);
   glBindTexture(GL_TEXTURE_2D, layerTexture_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(UiVertex)),
                quads.data(), GL_STREAM_DRAW);

@@ -60,7 +60,7 @@ class GlRenderer {
   void DrawSceneShapes(const SceneView& view, float aspect);
   void DrawSky(const SceneView& view, float aspect);
   void DrawTransparent(const SceneView& view);
-  void UseMeshProgram(const SceneView& view);
+  void SetUpMeshPrograms(const SceneView& view);
   void DrawMesh(const MeshDraw& d);
   void DrawUi(const Engine& engine, int width, int height);
   void DrawWidget(const Widget& w, const UiFit& fit);
@@ -86,7 +86,9 @@ class GlRenderer {
   void PresentSceneTarget(int width, int height);
   void DrawShadowMap(const SceneView& view);
 
-  unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0, depthProgram_ = 0;
+  unsigned meshProgram_ = 0, glowProgram_ = 0, groundProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0,
+           depthProgram_ = 0, copyProgram_ = 0;
+  unsigned currentProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024, shadowTextureSize_ = 0;
   float sceneScale_ = 1;
