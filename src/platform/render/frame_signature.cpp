@@ -25,6 +25,11 @@ class Hasher {
   void Add(const T& v) {
     Bytes(&v, sizeof v);
   }
+  // A whole word at a time: the per-shape values of a large scene.
+  void Word(std::uint64_t v) {
+    h_ ^= v;
+    h_ *= 1099511628211ull;
+  }
   void Add(const std::string& s) {
     Add(s.size());
     Bytes(s.data(), s.size());
@@ -50,24 +55,28 @@ void AddRect(Hasher& h, Rect r) {
 }
 
 void AddMatrix(Hasher& h, const Mat4& m) {
-  for (float v : m.m) AddStep(h, v, 1.0f / 1024);
+  for (float v : m.m)
+    h.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(v * 1024.0f + 0.5f)));
 }
 
 void AddDraw(Hasher& h, const MeshDraw& d) {
-  h.Add(static_cast<int>(d.shape));
+  h.Word(static_cast<std::uint64_t>(d.shape) * 2 + (d.emissive ? 1 : 0));
   AddMatrix(h, d.model);
-  AddColor(h, d.color);
-  h.Add(d.emissive);
+  for (float v : {d.color.r, d.color.g, d.color.b, d.color.a})
+    h.Word(static_cast<std::uint64_t>(static_cast<std::int64_t>(v * 512.0f + 0.5f)));
 }
 
 }  // namespace
 
 std::uint64_t FrameSignature(const Engine& engine, int width, int height) {
+  return FrameSignature(engine, CollectFrame(engine, width, height), width, height);
+}
+
+std::uint64_t FrameSignature(const Engine& engine, const FrameView& frame, int width, int height) {
   Hasher h;
   h.Add(width);
   h.Add(height);
-  const SceneView view =
-      CollectScene(engine, static_cast<float>(width) / static_cast<float>(height > 0 ? height : 1));
+  const SceneView& view = frame.scene;
   h.Add(view.hasCamera);
   AddMatrix(h, view.view);
   AddStep(h, view.fieldOfView, 1.0f / 64);
@@ -76,7 +85,7 @@ std::uint64_t FrameSignature(const Engine& engine, int width, int height) {
   h.Add(view.transparent.size());
   for (const MeshDraw& d : view.transparent) AddDraw(h, d);
 
-  for (const Widget* w : CollectWidgets(engine)) {
+  for (const Widget* w : frame.widgets) {
     h.Add(w);
     AddRect(h, w->ScreenRect());
     AddStep(h, w->EffectiveAlpha(), 1.0f / 512);

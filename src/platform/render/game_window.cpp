@@ -375,12 +375,15 @@ int ShadowTexels(Quality q) {
 bool GameWindow::Draw(const Engine& engine, bool always) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(Win(window_), &w, &h);
-  const std::uint64_t signature = FrameSignature(engine, w, h);
+  // One walk over the scene gives both the fingerprint and what is drawn.
+  CollectFrame(engine, w, h, frame_);
+  const FrameView& frame = frame_;
+  const std::uint64_t signature = FrameSignature(engine, frame, w, h);
   if (!always && !dirty_ && signature == lastSignature_) return false;
   drawStartNs_ = SteadyNs();
   renderer_->SetSceneScale(resolution_.scale());
   renderer_->SetShadowSize(ShadowTexels(resolution_.quality()));
-  renderer_->Draw(engine, w, h);
+  renderer_->Draw(engine, frame, w, h);
   drewScene_ = renderer_->stats().scene;
   lastSignature_ = signature;
   dirty_ = false;

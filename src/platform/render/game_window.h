@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/pointer_router.h"
 #include "platform/render/resolution_scale.h"
+#include "platform/render/scene_view.h"
 
 namespace sp::render {
 
@@ -87,6 +88,7 @@ class GameWindow {
   bool backgrounded_ = false;
   bool dirty_ = true;  // the window's contents were lost or resized
   std::uint64_t lastSignature_ = 0;
+  FrameView frame_;  // what the frame draws, gathered once a frame
   ResolutionScale resolution_{std::nullopt};
   std::int64_t drawStartNs_ = -1;  // the frame being drawn started then (steady clock)
   bool drewScene_ = false;

@@ -248,7 +248,7 @@ bool GlRenderer::Init(std::string& error) {
   return true;
 }
 
-void GlRenderer::Draw(const Engine& engine, int width, int height) {
+void GlRenderer::Draw(const Engine& engine, const FrameView& frame, int width, int height) {
   stats_ = {};
   width_ = width;
   height_ = height;
@@ -257,7 +257,7 @@ void GlRenderer::Draw(const Engine& engine, int width, int height) {
   glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
-  SceneView view = CollectScene(engine, aspect);
+  const SceneView& view = frame.scene;
   if (view.hasCamera) {
     stats_.scene = true;
     // Near shapes first, then the ground and the sky behind them: the depth test then skips the
@@ -269,7 +269,7 @@ void GlRenderer::Draw(const Engine& engine, int width, int height) {
     DrawTransparent(view);
     PresentSceneTarget(width, height);
   }
-  DrawUi(engine, width, height);
+  DrawUi(engine, frame.widgets, width, height);
   text_.EndFrame();
 }
 
@@ -441,7 +441,8 @@ void GlRenderer::DrawTransparent(const SceneView& view) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
+void GlRenderer::DrawUi(const Engine& engine, const std::vector<const Widget*>& widgets, int width,
+                        int height) {
   pictures_ = engine.FindService<PictureBook>();
   // The widgets' triangles are gathered first; only when they differ from the last drawn ones
   // are they drawn again, into the layer.
@@ -451,7 +452,7 @@ void GlRenderer::DrawUi(const Engine& engine, int width, int height) {
   HashUi(&width, sizeof width);
   HashUi(&height, sizeof height);
   const UiFit fit = UiFit::For(width, height);
-  for (const Widget* w : CollectWidgets(engine)) DrawWidget(*w, fit);
+  for (const Widget* w : widgets) DrawWidget(*w, fit);
   DrawOverlay(BuildServiceOverlay(engine, width, height), fit);
   Flush();
   if (uiCommands_.empty()) return;

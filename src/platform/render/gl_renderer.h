@@ -26,7 +26,8 @@ class GlRenderer {
 
   // Compiles the shaders and makes the meshes; gives false with `error` set when it cannot.
   bool Init(std::string& error);
-  void Draw(const Engine& engine, int width, int height);
+  // Draws `frame`, gathered from `engine` for this size (CollectFrame).
+  void Draw(const Engine& engine, const FrameView& frame, int width, int height);
   // The picture just drawn, RGBA rows from the top.
   std::vector<std::uint8_t> ReadPixels(int width, int height) const;
 
@@ -62,7 +63,8 @@ class GlRenderer {
   void DrawTransparent(const SceneView& view);
   void SetUpMeshPrograms(const SceneView& view);
   void DrawMesh(const MeshDraw& d);
-  void DrawUi(const Engine& engine, int width, int height);
+  void DrawUi(const Engine& engine, const std::vector<const Widget*>& widgets, int width,
+              int height);
   void DrawWidget(const Widget& w, const UiFit& fit);
   void DrawImage(const Image& img, Rect px, float alpha);
   void DrawToggleMark(const Toggle& t, Rect px, float alpha);

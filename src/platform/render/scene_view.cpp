@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 namespace sp::render {
 namespace {
@@ -42,33 +44,109 @@ void AddGate(const Transform& t, const MeshRenderer& r, Vec3 eye, SceneView& out
   part({0, -size.y / 2 + 0.03f, 0}, {size.x, 0.04f, size.z}, floor, out.transparent);
 }
 
-void Walk(const GameObject& o, const SceneView& view, SceneView& out) {
-  if (o.destroyed() || !o.activeInHierarchy()) return;
-  for (const auto& c : o.components()) {
-    const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
-    if (r == nullptr || !r->isActiveAndEnabled() || r->material.color.a <= 0.001f) continue;
-    const Transform& t = o.transform();
-    MeshDraw d;
-    d.shape = r->shape;
-    d.model = Mat4::FromTRS(t.position(), t.rotation(), t.lossyScale().Scale(r->size));
-    d.color = r->material.color;
-    d.emissive = r->material.emissive;
-    d.distance = Vec3::Distance(t.position(), view.eye);
-    if (d.color.a < 0.999f && d.emissive && d.shape == MeshRenderer::Shape::Box) {
-      AddGate(t, *r, view.eye, out);
-      continue;
-    }
-    if (d.color.a < 0.999f) {
-      // From inside a see-through volume (a camera in the finish gate) it would tint the whole
-      // picture; it is left out while the eye is in it.
-      if (view.hasCamera && Inside(t.InverseTransformPoint(view.eye), r->size)) continue;
-      out.transparent.push_back(d);
-    } else {
-      out.opaque.push_back(d);
-    }
-  }
-  for (const auto& child : o.children()) Walk(*child, view, out);
+// The drawn kinds by their exact class, which costs a comparison of two addresses where a cast
+// would search the class tree of every component of every object, every frame. Each of these
+// classes is final, so no subclass can be missed.
+template <class T>
+const T* Exactly(const Component& c) {
+  static_assert(std::is_final_v<T>);
+  return &typeid(c) == &typeid(T) ? static_cast<const T*>(&c) : nullptr;
 }
+
+const Widget* AsWidget(const Component& c) {
+  const std::type_info* t = &typeid(c);
+  if (t == &typeid(Image) || t == &typeid(Text) || t == &typeid(Toggle) || t == &typeid(Button) ||
+      t == &typeid(Panel) || t == &typeid(DragControl))
+    return static_cast<const Widget*>(&c);
+  return nullptr;
+}
+static_assert(std::is_final_v<Image> && std::is_final_v<Text> && std::is_final_v<Toggle> &&
+              std::is_final_v<Button> && std::is_final_v<Panel> && std::is_final_v<DragControl>);
+
+// A shape seen in the walk, before the camera is known.
+struct Found {
+  const GameObject* object;
+  const MeshRenderer* renderer;
+};
+
+void AddShape(const GameObject& o, const MeshRenderer& r, SceneView& out) {
+  const Transform& t = o.transform();
+  MeshDraw d;
+  d.shape = r.shape;
+  const Vec3 position = t.position();
+  d.model = Mat4::FromTRS(position, t.rotation(), t.lossyScale().Scale(r.size));
+  d.color = r.material.color;
+  d.emissive = r.material.emissive;
+  d.distance = Vec3::Distance(position, out.eye);
+  if (d.color.a < 0.999f && d.emissive && d.shape == MeshRenderer::Shape::Box) {
+    AddGate(t, r, out.eye, out);
+    return;
+  }
+  if (d.color.a < 0.999f) {
+    // From inside a see-through volume (a camera in the finish gate) it would tint the whole
+    // picture; it is left out while the eye is in it.
+    if (out.hasCamera && Inside(t.InverseTransformPoint(out.eye), r.size)) return;
+    out.transparent.push_back(d);
+  } else {
+    out.opaque.push_back(d);
+  }
+}
+
+struct Walker {
+  SceneView* scene;
+  std::vector<const Widget*>* widgets;
+  std::vector<Found> shapes;
+  const Camera* camera = nullptr;
+
+  // Widgets are drawn parents first, siblings (and scene roots) by the layer of their first
+  // widget, equal layers in creation order.
+  void Siblings(const std::vector<std::unique_ptr<GameObject>>& objects) {
+    if (objects.empty()) return;
+    struct Entry {
+      int layer;
+      const GameObject* object;
+    };
+    std::vector<Entry> order;
+    order.reserve(objects.size());
+    bool layered = false;
+    for (const auto& o : objects) {
+      if (o->destroyed() || !o->activeInHierarchy()) continue;
+      int layer = 0;
+      for (const auto& c : o->components())
+        if (const Widget* w = AsWidget(*c)) {
+          layer = w->layer;
+          break;
+        }
+      layered = layered || layer != 0;
+      order.push_back({layer, o.get()});
+    }
+    if (layered)
+      std::stable_sort(order.begin(), order.end(),
+                       [](const Entry& a, const Entry& b) { return a.layer < b.layer; });
+    for (const Entry& e : order) Object(*e.object);
+  }
+
+  void Object(const GameObject& o) {
+    for (const auto& c : o.components()) {
+      if (scene != nullptr) {
+        if (const MeshRenderer* r = Exactly<MeshRenderer>(*c)) {
+          if (r->isActiveAndEnabled() && r->material.color.a > 0.001f) shapes.push_back({&o, r});
+          continue;
+        }
+        // The enabled camera with the highest depth, the first found among equals.
+        if (const Camera* cam = Exactly<Camera>(*c)) {
+          if (cam->isActiveAndEnabled() && (camera == nullptr || cam->depth > camera->depth))
+            camera = cam;
+          continue;
+        }
+      }
+      if (widgets != nullptr)
+        if (const Widget* w = AsWidget(*c); w != nullptr && w->isActiveAndEnabled())
+          widgets->push_back(w);
+    }
+    Siblings(o.children());
+  }
+};
 
 }  // namespace
 
@@ -79,9 +157,10 @@ const Camera* ActiveCamera(const Engine& engine) {
   return best;
 }
 
-SceneView CollectScene(const Engine& engine, float aspect) {
-  SceneView out;
-  if (const Camera* cam = ActiveCamera(engine)) {
+namespace {
+
+void SetView(const Camera* cam, float aspect, SceneView& out) {
+  if (cam != nullptr) {
     out.hasCamera = true;
     out.eye = cam->transform().position();
     out.rotation = cam->transform().rotation().Normalized();
@@ -90,9 +169,57 @@ SceneView CollectScene(const Engine& engine, float aspect) {
   out.view = Mat4::View(out.eye, out.rotation);
   out.projection =
       Mat4::Perspective(out.fieldOfView, aspect > 0 ? aspect : 1, kNearPlane, kFarPlane);
-  for (const auto& root : engine.roots()) Walk(*root, out, out);
-  std::stable_sort(out.transparent.begin(), out.transparent.end(),
+}
+
+// The walk; the shapes are placed once the camera is known. The list of shapes found keeps its
+// memory from frame to frame.
+void Collect(const Engine& engine, float aspect, SceneView* scene,
+             std::vector<const Widget*>* widgets) {
+  static thread_local std::vector<Found> found;
+  found.clear();
+  Walker walker{scene, widgets, std::move(found), nullptr};
+  walker.Siblings(engine.roots());
+  found = std::move(walker.shapes);
+  if (scene == nullptr) return;
+  SetView(walker.camera, aspect, *scene);
+  scene->opaque.reserve(found.size());
+  const std::vector<Found>& shapes = found;
+  for (const Found& f : shapes) AddShape(*f.object, *f.renderer, *scene);
+  std::stable_sort(scene->transparent.begin(), scene->transparent.end(),
                    [](const MeshDraw& a, const MeshDraw& b) { return a.distance > b.distance; });
+}
+
+}  // namespace
+
+SceneView CollectScene(const Engine& engine, float aspect) {
+  SceneView out;
+  Collect(engine, aspect, &out, nullptr);
+  return out;
+}
+
+FrameView CollectFrame(const Engine& engine, int width, int height) {
+  FrameView f;
+  CollectFrame(engine, width, height, f);
+  return f;
+}
+
+void CollectFrame(const Engine& engine, int width, int height, FrameView& into) {
+  // The lists keep their memory: a scene of thousands of shapes then needs no new pages a frame.
+  std::vector<MeshDraw> opaque = std::move(into.scene.opaque);
+  std::vector<MeshDraw> transparent = std::move(into.scene.transparent);
+  opaque.clear();
+  transparent.clear();
+  into.scene = {};
+  into.scene.opaque = std::move(opaque);
+  into.scene.transparent = std::move(transparent);
+  into.widgets.clear();
+  Collect(engine, static_cast<float>(width) / static_cast<float>(height > 0 ? height : 1),
+          &into.scene, &into.widgets);
+}
+
+std::vector<const Widget*> CollectWidgets(const Engine& engine) {
+  std::vector<const Widget*> out;
+  Collect(engine, 1, nullptr, &out);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/mesh_renderer.h"
+#include "platform/engine/ui.h"
 #include "platform/render/render_math.h"
 
 namespace sp::render {
@@ -40,5 +41,16 @@ const Camera* ActiveCamera(const Engine& engine);
 // the width over the height of the picture. A glowing see-through box (a trigger gate) comes as
 // two posts and a beam across its wider side, over a see-through floor.
 SceneView CollectScene(const Engine& engine, float aspect);
+
+// Everything one frame draws, gathered in one walk over the scene: the 3D view as CollectScene
+// gives it and the widgets as CollectWidgets gives them (ui_view.h), for a window of
+// `width` x `height` pixels.
+struct FrameView {
+  SceneView scene;
+  std::vector<const Widget*> widgets;
+};
+FrameView CollectFrame(const Engine& engine, int width, int height);
+// The same into `into`, reusing the memory of its lists.
+void CollectFrame(const Engine& engine, int width, int height, FrameView& into);
 
 }  // namespace sp::render

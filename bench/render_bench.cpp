@@ -1,0 +1,101 @@
+// What the window build pays on the processor each frame before any drawing: one walk over the
+// scene for the shapes and widgets to draw, for a scene of 10,000 shapes, against the same list
+// of draws built from a plain array of the same placements. The fingerprint of the draws is
+// printed beside it.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench_goal.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/render/frame_signature.h"
+#include "platform/render/scene_view.h"
+#include "platform/render/ui_view.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kShapes = 10000;
+
+template <class F>
+double MedianNanos(int repeats, F&& f) {
+  std::vector<double> samples;
+  for (int i = 0; i < repeats; ++i) {
+    auto t0 = Clock::now();
+    f();
+    samples.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
+}
+
+struct Placement {
+  sp::Vec3 position;
+  sp::Quat rotation;
+  sp::Vec3 scale;
+  sp::Color color;
+};
+
+sp::Vec3 PositionOf(int i) {
+  return {static_cast<float>(i % 100) * 3.0f, 0.5f, static_cast<float>(i / 100) * 3.0f};
+}
+
+}  // namespace
+
+int main() {
+  sp::Log::SetEcho(false);
+  // A course of 10,000 pieces in 100 groups of 100, a camera, and a few widgets.
+  sp::Engine engine;
+  sp::GameObject& cam = engine.CreateObject("Camera");
+  cam.AddComponent<sp::Camera>();
+  cam.transform().SetPosition({150, 20, -40});
+  for (int g = 0; g < 100; ++g) {
+    sp::GameObject& group = engine.CreateObject("Group");
+    for (int j = 0; j < 100; ++j) {
+      const int i = g * 100 + j;
+      sp::GameObject& o = group.CreateChild("Piece");
+      o.transform().SetPosition(PositionOf(i));
+      auto& r = o.AddComponent<sp::MeshRenderer>();
+      r.size = {2, 1, 2};
+      r.material.color = {0.5f, 0.5f, 0.5f, 1};
+    }
+  }
+  sp::GameObject& canvas = engine.CreateObject("Canvas");
+  for (int i = 0; i < 20; ++i) canvas.CreateChild("Label").AddComponent<sp::Text>().text = "label";
+  engine.RunFrameSeconds(1.0 / 60);
+
+  std::uint64_t sink = 0;
+  sp::render::FrameView frame;  // kept from frame to frame, as the window keeps it
+  const double walk = MedianNanos(51, [&] {
+    sp::render::CollectFrame(engine, 1280, 720, frame);
+    sink += frame.scene.opaque.size() + frame.widgets.size();
+  });
+  const double signature =
+      MedianNanos(51, [&] { sink += sp::render::FrameSignature(engine, frame, 1280, 720); });
+
+  // The plain way: the same placements in an array, made into the same draws.
+  std::vector<Placement> plain;
+  for (int i = 0; i < kShapes; ++i)
+    plain.push_back({PositionOf(i), sp::Quat{}, {2, 1, 2}, {0.5f, 0.5f, 0.5f, 1}});
+  const sp::Vec3 eye{150, 20, -40};
+  std::vector<sp::render::MeshDraw> draws;
+  const double baseline = MedianNanos(51, [&] {
+    draws.clear();
+    for (const Placement& p : plain) {
+      sp::render::MeshDraw d;
+      d.model = sp::render::Mat4::FromTRS(p.position, p.rotation, p.scale);
+      d.color = p.color;
+      d.distance = sp::Vec3::Distance(p.position, eye);
+      draws.push_back(d);
+    }
+    sink += draws.size();
+  });
+  std::printf(
+      "render: the fingerprint of those 10,000 draws (to skip frames that look the same) %.3f ms\n",
+      signature / 1e6);
+  PrintGoal("scene-walk-10k", walk / 1e6, "ms", baseline / 1e6, "1 ms", walk <= 1e6);
+  return sink == 0 ? 1 : 0;
+}
