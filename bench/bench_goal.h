@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Prints a benchmark's verdict in the one format tools/bench.sh collects:
 //   goal NAME: FIGURE UNIT (baseline B UNIT, ratio R, goal LIMIT) ok|MISS
@@ -11,4 +14,19 @@ inline void PrintGoal(const std::string& name, double figure, const std::string&
   std::printf("goal %s: %.4g %s (baseline %.4g %s, ratio %.3g, goal %s) %s\n", name.c_str(), figure,
               unit.c_str(), baseline, unit.c_str(), ratio, goalText.c_str(), ok ? "ok" : "MISS");
   std::fflush(stdout);
+}
+
+// The median time of `repeats` calls of `f`, in nanoseconds.
+template <class F>
+double MedianNanos(int repeats, F&& f) {
+  std::vector<double> samples;
+  samples.reserve(static_cast<std::size_t>(repeats));
+  for (int i = 0; i < repeats; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    samples.push_back(
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }

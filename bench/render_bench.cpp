@@ -20,18 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kShapes = 10000;
 
-template <class F>
-double MedianNanos(int repeats, F&& f) {
-  std::vector<double> samples;
-  for (int i = 0; i < repeats; ++i) {
-    auto t0 = Clock::now();
-    f();
-    samples.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
-  }
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
 struct Placement {
   sp::Vec3 position;
   sp::Quat rotation;

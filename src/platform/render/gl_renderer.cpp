@@ -75,6 +75,16 @@ void SetVec3(unsigned program, const char* name, Vec3 v) {
   glUniform3f(Uniform(program, name), v.x, v.y, v.z);
 }
 
+// An empty RGBA picture of `w` x `h` to draw into, read back with `filter`.
+void AllocatePicture(unsigned texture, int w, int h, int filter) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
 Color Tinted(Color c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
 
 // The look of a control that cannot be used now: greyed and faded.
@@ -142,12 +152,7 @@ void GlRenderer::BindSceneTarget(int width, int height) {
   if (w != sceneWidth_ || h != sceneHeight_) {
     // A texture, stretched over the window as one textured quad: a software rasteriser draws
     // that quicker than a scaling blit between framebuffers.
-    glBindTexture(GL_TEXTURE_2D, sceneColour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    AllocatePicture(sceneColour_, w, h, GL_LINEAR);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -510,12 +515,7 @@ bool GlRenderer::BindUiLayer(int width, int height) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, layerFbo_);
   if (width != layerWidth_ || height != layerHeight_) {
-    glBindTexture(GL_TEXTURE_2D, layerTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    AllocatePicture(layerTexture_, width, height, GL_NEAREST);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
     layerWidth_ = width;
     layerHeight_ = height;
