@@ -207,8 +207,9 @@ void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePa
     star.gameObject().SetActive(false);
     *stars[i] = &star.gameObject();
   }
-  ui::Label(panel, "RewardCaption", {0, 225, 600, 36}, "COINS", 26);
-  ui.rewtxt = &ui::Label(panel, "RewardText", {0, 260, 600, 56}, "0", 46, {1, 0.85f, 0.2f, 1});
+  ui.bestTimeText = &ui::Label(panel, "RunTime", {0, 204, 600, 32}, "", 24);
+  ui::Label(panel, "RewardCaption", {0, 238, 600, 30}, "COINS", 24);
+  ui.rewtxt = &ui::Label(panel, "RewardText", {0, 268, 600, 56}, "0", 46, {1, 0.85f, 0.2f, 1});
   ui::MakeButton(panel, "NextButton", {200, 340, 200, 70}, "NEXT", Call(ui, &UIController::Next),
                  kGreen)
       .key = KeyRole::Confirm;

@@ -172,6 +172,7 @@ void UIController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, sfxSound);
   SP_FIELD(v, ReviveButton);
   SP_FIELD(v, rewtxt);
+  SP_FIELD(v, bestTimeText);
   SP_FIELD(v, sec);
   SP_FIELD(v, minutes);
   SP_FIELD(v, hours);

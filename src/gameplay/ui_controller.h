@@ -38,6 +38,8 @@ class UIController final : public Component {
   Ref<Toggle> bgSound, sfxSound;
   Ref<GameObject> ReviveButton;
   Ref<Text> rewtxt;
+  // The run's time on the completion panel, with "New best!" or the difference to the best.
+  Ref<Text> bestTimeText;
   int sec = 0, minutes = 0, hours = 0;
   float t = 0;
   bool isTimer = true;
@@ -86,6 +88,8 @@ class UIController final : public Component {
   void OpenCrossPromotion2();
 
   [[nodiscard]] bool ifDoneForTests() const { return ifDone; }
+  // The run clock when the finish was crossed, in milliseconds; negative before a finish.
+  [[nodiscard]] std::int32_t finishMillis() const { return finishMillis_; }
 
   void OnEnable() override;
   void Start() override;
@@ -105,7 +109,10 @@ class UIController final : public Component {
   // The result interstitial that Restart, MainMenu and Next owe when ads wait for a button.
   void ShowOwedResultInterstitial();
 
+  void ShowRunTime(std::int32_t millis);
+
   bool ifDone = false;
+  std::int32_t finishMillis_ = -1;
   float claimCoins = 0;
   int shownCoins_ = -1;        // what rewtxt shows, so the text is only rebuilt when it changes
   int shownClock_ = -1;        // the clock's shown second, likewise

@@ -13,6 +13,7 @@
 #include "platform/physics/physics.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/best_time.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/scene_ids.h"
@@ -44,6 +45,8 @@ void PlayStar(const Ref<GameObject>& star, const Ref<AudioSource>& sound) {
 
 Routine UIController::LevelComplete() {
   const std::uint32_t run = revives_;
+  // The run's time is the clock at the finish, not 4 s later when the stars are decided.
+  const std::int32_t finishMillis = RunClockMillis(engine());
   CurrentScreenName = kScreenComplete;
   SetActive(controlsPanel, false);
   co_await Wait(1.0);
@@ -76,6 +79,8 @@ Routine UIController::LevelComplete() {
     ProgressStore(engine()).WriteInt(starKey, 1);
   }
 
+  finishMillis_ = finishMillis;
+  ShowRunTime(finishMillis);
   SetActive(levelComplete, true);
   SetActive(controlsPanel, false);
 
@@ -95,6 +100,19 @@ Routine UIController::LevelComplete() {
     ads->SHOW_BANNER(AdPlacement::OnSuccess);
   }
   ifDone = true;
+}
+
+void UIController::ShowRunTime(std::int32_t millis) {
+  // The same level as the star entry: the stored level number.
+  const int levelNumber = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0);
+  const BestTimeResult best = RecordBestTime(engine(), levelNumber, millis);
+  std::string line = "TIME " + FormatRunTime(millis);
+  if (best.newBest)
+    line += "  New best!";
+  else if (best.previous)
+    line += "  " + FormatTimeDifference(millis - *best.previous) + " (best " +
+            FormatRunTime(*best.previous) + ")";
+  if (Text* text = bestTimeText.get()) text->text = line;
 }
 
 Routine UIController::threestardelay() {

@@ -27,6 +27,7 @@ void MainMenuController::Start() {
   const GameSession& session = GameSession::Of(*this);
   if (session.anim) ToggleMenuButtonPanels();
   ShowStarMarks();
+  ShowBestTimes();
   // The steering mode is reset at every menu entry, whatever the player chose before.
   SelectCarControls(2);
   // The five stat tables are the cars' own bars, set with the scene.

@@ -83,6 +83,8 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   // Scene setting: the star display covers levels 1 to starLevels, whatever the number of
   // level buttons (the game's level count).
   int starLevels = 18;
+  // The best time of each level's tile, by level index; empty text for a level without one.
+  std::vector<Ref<Text>> bestTimes;
 
   // ---- coins ----
   int TotalCoins = 0;  // run time: the cached "Coins"
@@ -172,6 +174,7 @@ class MainMenuController final : public Component, public IRewardedVideoListener
  private:
   // Scene-start steps owned by the screens' own files.
   void ShowStarMarks();
+  void ShowBestTimes();
   void WritePriceLabels();
 
   // The move sequences between screens count themselves here while they run, each under its own

@@ -5,6 +5,7 @@
 #include "platform/engine/log.h"
 #include "services/ads_manager.h"
 #include "services/analytics_events.h"
+#include "state/best_time.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
 #include "state/scene_ids.h"
@@ -40,6 +41,15 @@ void MainMenuController::ShowStarMarks() {
     ShowMark(star1, n - 1);
     if (stars >= 2) ShowMark(star2, n - 1);
     if (stars == 3) ShowMark(star3, n - 1);
+  }
+}
+
+void MainMenuController::ShowBestTimes() {
+  for (std::size_t i = 0; i < bestTimes.size(); ++i) {
+    Text* text = bestTimes[i].get();
+    if (text == nullptr) continue;
+    const auto best = ReadBestTime(Component::engine(), static_cast<int>(i) + 1);
+    text->text = best ? FormatRunTime(*best) : std::string();
   }
 }
 

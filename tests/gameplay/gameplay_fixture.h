@@ -224,6 +224,7 @@ inline void BuildTestGameplayScene(Engine& engine, const SceneOptions& o) {
   ui.star3 = &Child(complete, "Star3");
   for (auto* s : {&ui.star1, &ui.star2, &ui.star3}) (*s)->SetActive(false);
   ui.rewtxt = &Child(complete, "RewardText").AddComponent<Text>();
+  ui.bestTimeText = &Child(complete, "RunTime").AddComponent<Text>();
   complete.SetActive(false);
   ui.levelComplete = &complete;
 

@@ -2,6 +2,7 @@
 
 #include "gameplay_fixture.h"
 #include "platform/ads/ad_network.h"
+#include "state/best_time.h"
 
 namespace sp::testing {
 namespace {
@@ -49,6 +50,52 @@ TEST_F(ResultFlowTest, PausedTimeDoesNotCountTowardTheStars) {
   engine().SetTimeScale(1);
   FinishAt(engine(), gm(), 26.0);
   EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(1), 0), 3);
+}
+
+// Runs of level 3 one after another: each keeps its time only when it beats the stored best, and
+// the panel says so or gives the difference.
+TEST_F(ResultFlowTest, BestTimeIsKeptOnlyWhenBetterAndThePanelSaysHowTheRunCompares) {
+  struct Run {
+    double finishSeconds;
+    std::int32_t best;  // stored after the run
+    const char* panel;
+  };
+  const Run runs[] = {
+      {20.0, 20000, "TIME 0:20.000  New best!"},
+      {25.5, 20000, "TIME 0:25.500  +5.500 s (best 0:20.000)"},
+      {20.0, 20000, "TIME 0:20.000  +0.000 s (best 0:20.000)"},
+      {12.25, 12250, "TIME 0:12.250  New best!"},
+      {75.0, 12250, "TIME 1:15.000  +62.750 s (best 0:12.250)"},
+  };
+  for (const Run& r : runs) {
+    StartLevel(3);
+    FinishAt(engine(), gm(), r.finishSeconds);
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::BestTimeLevel(3), 0), r.best)
+        << r.finishSeconds;
+    EXPECT_EQ(Find("RunTime").GetComponent<Text>()->text, r.panel);
+  }
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::BestTimeLevel(1)));
+}
+
+TEST_F(ResultFlowTest, BestTimeIgnoresPausesAndADamagedStoredValue) {
+  ProgressStore(engine()).WriteInt(keys::BestTimeLevel(1), -5);  // not a time
+  StartLevel(1);
+  Seconds(10);
+  engine().SetTimeScale(0);
+  Seconds(30);
+  engine().SetTimeScale(1);
+  FinishAt(engine(), gm(), 18.0);
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::BestTimeLevel(1), 0), 18000);
+}
+
+TEST_F(ResultFlowTest, ARunThatShowsNoPanelKeepsNoTime) {
+  StartLevel(1);
+  Seconds(5);
+  gm().LevelFail();
+  Seconds(2.5);  // the failure panel is up
+  gm().LevelComplete();
+  Seconds(6);
+  EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::BestTimeLevel(1)));
 }
 
 TEST_F(ResultFlowTest, CompletionSwitchesCamerasAndShowsThePanelFourSecondsLater) {

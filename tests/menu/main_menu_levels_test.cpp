@@ -7,6 +7,7 @@
 #include "gameplay/game_manager.h"
 #include "menu/main_menu_controller.h"
 #include "menu_scene_fixture.h"
+#include "state/best_time.h"
 
 namespace sp::testing {
 namespace {
@@ -60,6 +61,19 @@ TEST_P(StarMarks, ShowOneMarkPerStarOnTheirLevelOnly) {
       EXPECT_EQ((*marks[m])[static_cast<std::size_t>(n - 1)]->activeSelf(), expected)
           << "star " << m + 1 << " of level " << n;
     }
+  }
+}
+
+TEST_F(MenuSceneTest, LevelTilesShowTheStoredBestTimes) {
+  ProgressStore(engine()).WriteInt(keys::BestTimeLevel(2), 83456);
+  ProgressStore(engine()).WriteInt(keys::BestTimeLevel(7), 0);  // nothing kept
+  ProgressStore(engine()).WriteInt(keys::BestTimeLevel(18), 9001);
+  OpenMenu();
+  const std::vector<Ref<Text>>& shown = mc().bestTimes;
+  ASSERT_EQ(shown.size(), 18u);
+  for (int n = 1; n <= 18; ++n) {
+    const std::string expected = n == 2 ? "1:23.456" : n == 18 ? "0:09.001" : "";
+    EXPECT_EQ(shown[static_cast<std::size_t>(n - 1)]->text, expected) << "level " << n;
   }
 }
 

@@ -322,6 +322,7 @@ void Engine::DoLoad(int buildIndex) {
   std::erase_if(startQueue_, [](const Ref<Component>& r) { return !r; });
   activeScene_ = buildIndex;
   levelLoadScaled_ = scaledNow_;
+  levelSteps_ = 0;
   ++sceneLoads_;
   std::size_t firstNew = roots_.size();
   ++buildDepth_;
@@ -413,6 +414,7 @@ void Engine::RunFrame(Ticks realDelta) {
   fixedAccumulator_ += scaledDelta_;
   while (fixedAccumulator_ >= kFixedStep) {
     fixedAccumulator_ -= kFixedStep;
+    ++levelSteps_;
     inFixedStep_ = true;
     std::size_t n = fixedTicking_.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -150,6 +150,9 @@ class Engine {
   [[nodiscard]] Ticks deltaTicks() const { return scaledDelta_; }
   [[nodiscard]] Ticks unscaledDeltaTicks() const { return realDelta_; }
   [[nodiscard]] std::uint64_t frameCount() const { return frame_; }
+  // Fixed steps run since the current scene loaded (the step running now included): the run
+  // clock in steps, the same whatever the frame rate was.
+  [[nodiscard]] std::uint64_t fixedStepsSinceLevelLoad() const { return levelSteps_; }
   [[nodiscard]] bool inFixedStep() const { return inFixedStep_; }
   static constexpr Ticks kFixedStep = kTicksPerSecond / 60;
 
@@ -268,6 +271,7 @@ class Engine {
   std::uint64_t componentsCreated_ = 0;
   Ticks fixedAccumulator_ = 0;
   std::uint64_t frame_ = 0;
+  std::uint64_t levelSteps_ = 0;
   bool inFixedStep_ = false;
   bool paused_ = false;
   bool quitRequested_ = false;
