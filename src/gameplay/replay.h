@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sp {
+
+// What the car is given in one fixed step, at the precision a replay keeps (and the car is
+// driven with while a run is recorded, so the replay is exact): throttle and brake 0..255,
+// steering -127..127, the handbrake and the gear.
+struct ReplayInput {
+  std::uint8_t throttle = 0;
+  std::uint8_t brake = 0;
+  std::int8_t steer = 0;
+  bool handbrake = false;
+  bool reverse = false;
+  bool operator==(const ReplayInput&) const = default;
+};
+
+enum class ReplayEventKind : std::uint8_t { Revive = 1 };
+
+// Something done to the car between two fixed steps: before the inputs of `step` are used.
+struct ReplayEvent {
+  std::uint32_t step = 0;
+  ReplayEventKind kind = ReplayEventKind::Revive;
+  bool operator==(const ReplayEvent&) const = default;
+};
+
+// One finished run: the inputs of each fixed step from the scene's load to the step that crossed
+// the finish, with what is needed to check it (docs/REPLAYS.md).
+struct Replay {
+  std::uint32_t determinismVersion = 0;
+  std::uint16_t levelNumber = 0;    // counts from 1
+  std::uint16_t carNumber = 0;      // the showroom index
+  std::uint64_t courseHash = 0;     // of the course file's bytes
+  std::int32_t finishMillis = 0;    // the run clock at the finish
+  std::vector<ReplayInput> inputs;  // one per fixed step; the last one crossed the finish
+  std::vector<ReplayEvent> events;  // in step order
+  bool operator==(const Replay&) const = default;
+};
+
+inline constexpr std::uint16_t kReplayFormatVersion = 1;
+// Longest run a replay holds: an hour of fixed steps.
+inline constexpr std::uint32_t kReplayMaxSteps = 60 * 60 * 60;
+inline constexpr std::uint32_t kReplayMaxEvents = 10000;
+
+std::string EncodeReplay(const Replay& replay);
+// The replay, or nullopt with `error` set to one line saying what is wrong with the bytes.
+std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error);
+
+// FNV-1a, 64 bits: a course's content hash from its file bytes.
+std::uint64_t ContentHash(std::string_view bytes);
+
+}  // namespace sp
