@@ -11,7 +11,7 @@ struct Material {
   std::string name;
   Color color = Color::White();
   bool emissive = false;
-  constexpr bool operator==(const Material&) const = default;
+  bool operator==(const Material&) const = default;
 };
 
 // Draws a simple shape of the object's size in its material.

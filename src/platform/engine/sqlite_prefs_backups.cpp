@@ -34,8 +34,9 @@ void SetFileTime(const fs::path& path, std::chrono::system_clock::time_point whe
   const auto since = when.time_since_epoch();
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
-  const std::array<timespec, 2> times{timespec{secs.count(), static_cast<long>(nanos.count())},
-                                      timespec{secs.count(), static_cast<long>(nanos.count())}};
+  const std::array<timespec, 2> times{
+      timespec{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())},
+      timespec{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())}};
   ::utimensat(AT_FDCWD, path.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
 }
 
