@@ -210,7 +210,7 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
     }
     ui::Picture(tile, "Shine", scaled({0, 0, kTileW, 6}), "panel", {1, 1, 1, 0.25f});
     ui::Picture(tile, "Lock", scaled({45, 20, 60, 60}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
-    mc.bestTimes.emplace_back(&ui::Label(tile, "BestTime", scaled({0, 58, kTileW, 24}), "", 18));
+    mc.bestTimes.emplace_back(&ui::Label(tile, "BestTime", scaled({0, 58, kTileW, 24}), "", 18 * k));
     mc.levels.emplace_back(&tile);
   }
 
