@@ -16,6 +16,7 @@ namespace {
 using data::Json;
 using Reader = data::DataReader;
 using data::kMaxAngle;
+using data::kMaxCoordinate;
 
 // Bounds that keep a course small enough for the physics and the renderer.
 constexpr std::size_t kMaxGeometry = 200;

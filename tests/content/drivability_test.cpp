@@ -291,7 +291,7 @@ TEST_P(EverySteeringMode, DrivesTheCornerCourseToTheFinish) {
     if (down && !b.pressed()) b.PointerDown();
     if (!down && b.pressed()) b.PointerUp();
   };
-  const CourseInfo& info = ShippedCourses().infos.at(1);
+  const CourseInfo& info = ShippedCatalogue().courses.infos.at(1);
   test::KeyDriver driver(info.route, info.routeSpeed);
   auto* vc = CourseDrive::car().GetComponent<VehicleController>();
   float steered = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/catalogue.h"
 #include "content/cars.h"
 #include "platform/physics/physics_fixture.h"
 
@@ -142,9 +143,9 @@ float OffCentre(const VehicleCamera& cam, Vec3 point) {
 // middle from 10 to 30 m ahead is inside the picture (60 degree view, 16:9: 30 degrees up and
 // down from the middle).
 TEST_F(VehicleCameraTest, TheRoadAheadIsInViewOverEveryCar) {
-  for (int carNumber = 0; carNumber < static_cast<int>(Cars().size()); ++carNumber) {
+  for (int carNumber = 0; carNumber < static_cast<int>(ShippedCatalogue().cars.size()); ++carNumber) {
     SCOPED_TRACE("car " + std::to_string(carNumber));
-    GameObject& car = engine.Instantiate(PlayerCarPrefab(carNumber), {0, 0.05f, 0}, {});
+    GameObject& car = engine.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(carNumber)), {0, 0.05f, 0}, {});
     GameObject& barrel = test::AddStaticBox(engine, "Barrel", {0, 0.6f, 15}, {0.9f, 1.2f, 0.9f});
     Run(0.5);
     const Vec3 eye = CameraAt();

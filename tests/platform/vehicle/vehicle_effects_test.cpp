@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/catalogue.h"
 #include "content/cars.h"
 #include "platform/physics/physics_fixture.h"
 #include "platform/vehicle/vehicle_camera.h"
@@ -14,7 +15,7 @@ class VehicleEffectsTest : public test::GroundTest {
  protected:
   void SetUp() override {
     GroundTest::SetUp();
-    car = &engine.Instantiate(PlayerCarPrefab(0), {0, 0.05f, -100}, {});
+    car = &engine.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(0)), {0, 0.05f, -100}, {});
     vc = car->GetComponent<VehicleController>();
     effects = car->GetComponent<VehicleEffects>();
     camera = &engine.CreateObject("ChaseCamera").AddComponent<VehicleCamera>();
