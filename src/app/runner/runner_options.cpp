@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/runner/iso_time.h"
+#include "platform/engine/command_line.h"
 
 namespace sp {
 namespace {
@@ -30,72 +31,46 @@ bool ParseSeconds(std::string_view s, double& out) {
 ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
   ParsedOptions p;
   RunnerOptions& o = p.options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        p.error = a + " needs a value (see --help)";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--json") {
-      o.json = true;
-    } else if (a == "--junit") {
-      if (!value(o.junitPath)) return p;
-      if (o.junitPath.empty()) return p.error = "--junit needs a file", p;
-    } else if (a == "--echo-log") {
-      o.echoLog = true;
-    } else if (a == "--script") {
-      if (!value(o.scriptPath)) return p;
-    } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return p;
-      if (o.dataDir.empty()) return p.error = "--data-dir needs a folder", p;
-    } else if (a == "--clock") {
-      if (!value(v)) return p;
-      auto t = ParseIsoTime(v);
-      if (!t) {
-        p.error = "--clock '" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00";
-        return p;
-      }
-      o.clock = *t;
-    } else if (a == "--scene") {
-      if (!value(v)) return p;
-      if (!ParseWhole(v, o.scene) || o.scene < 0) {
-        p.error = "--scene '" + v + "' is not a scene build index (0, 1 or 2)";
-        return p;
-      }
-    } else if (a == "--ads") {
-      if (!value(v)) return p;
-      if (v != "fill" && v != "nofill") return p.error = "--ads takes fill or nofill", p;
-      o.adsFill = v == "fill";
-    } else if (a == "--ad-cap") {
-      if (!value(v)) return p;
-      double s = 0;
-      if (!ParseSeconds(v, s) || s < 0) {
-        p.error = "--ad-cap '" + v + "' is not a number of seconds (0 or more)";
-        return p;
-      }
-      o.adCapSeconds = s;
-    } else if (a == "--net") {
-      if (!value(v)) return p;
-      if (v != "online" && v != "offline") return p.error = "--net takes online or offline", p;
-      o.online = v == "online";
-    } else if (a == "--seed") {
-      if (!value(v)) return p;
-      if (!ParseWhole(v, o.seed)) {
-        p.error = "--seed '" + v + "' is not a whole number (0 or more)";
-        return p;
-      }
-    } else {
-      p.error = "unknown option '" + a + "' (see --help)";
-      return p;
-    }
-  }
+  CommandLine line;
+  line.Flag({"--help", "-h"}, o.help);
+  line.Flag({"--version"}, o.version);
+  line.Flag({"--json"}, o.json);
+  line.Text({"--junit"}, o.junitPath);
+  line.Flag({"--echo-log"}, o.echoLog);
+  line.Text({"--script"}, o.scriptPath);
+  line.Text({"--data-dir", "--data"}, o.dataDir);
+  line.Value({"--clock"}, [&](const std::string& v) {
+    auto t = ParseIsoTime(v);
+    if (!t) return "'" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00";
+    o.clock = *t;
+    return std::string();
+  });
+  line.Value({"--scene"}, [&](const std::string& v) {
+    if (!ParseWhole(v, o.scene) || o.scene < 0)
+      return "'" + v + "' is not a scene build index (0, 1 or 2)";
+    return std::string();
+  });
+  line.Value({"--ads"}, [&](const std::string& v) {
+    if (v != "fill" && v != "nofill") return std::string("takes fill or nofill");
+    o.adsFill = v == "fill";
+    return std::string();
+  });
+  line.Value({"--ad-cap"}, [&](const std::string& v) {
+    double s = 0;
+    if (!ParseSeconds(v, s) || s < 0) return "'" + v + "' is not a number of seconds (0 or more)";
+    o.adCapSeconds = s;
+    return std::string();
+  });
+  line.Value({"--net"}, [&](const std::string& v) {
+    if (v != "online" && v != "offline") return std::string("takes online or offline");
+    o.online = v == "online";
+    return std::string();
+  });
+  line.Value({"--seed"}, [&](const std::string& v) {
+    if (!ParseWhole(v, o.seed)) return "'" + v + "' is not a whole number (0 or more)";
+    return std::string();
+  });
+  p.error = line.Parse(args);
   return p;
 }
 
@@ -107,9 +82,9 @@ as the phone does (the splash scene), and runs commands read one per line from -
 from standard input.
 
 options:
-  --script FILE        read the commands from FILE (default: standard input)
+  --script FILE        read the commands from FILE, or standard input for - (the default)
   --data-dir DIR       keep the store and the analytics files in DIR between runs
-                       (default: a fresh temporary folder, removed at exit)
+                       (default: a fresh temporary folder, removed at exit; --data too)
   --clock ISO          the device's local time at start (default 2026-01-01T12:00:00+00:00)
   --scene N            start in scene N instead of 0 (0 splash, 1 MainMenu, 2 CarParking)
   --ads fill|nofill    whether the simulated ad network has ads ready (default fill)
@@ -120,6 +95,7 @@ options:
   --json               print results as JSON lines (bytes that are not UTF-8 as \xHH)
   --junit FILE         also write a JUnit XML report to FILE: one test case per expect
   --echo-log           copy the game's log lines to stderr as they are written
+  --version            the game's version
   --help               this text
 
 commands (TARGET: Class.field, Class.field[i], Class[N].field, Class@/Path/To/Object.field,

@@ -11,7 +11,7 @@ namespace sp {
 
 // How one run of the headless runner is set up (the command line of `stuntpark-sim`).
 struct RunnerOptions {
-  std::string scriptPath;                        // empty: commands come from standard input
+  std::string scriptPath;                        // empty or "-": commands come from standard input
   std::string dataDir;                           // empty: a fresh temporary folder, removed at exit
   LocalTime clock{1767268800LL * 1'000'000, 0};  // 2026-01-01T12:00:00+00:00
   int scene = 0;
@@ -23,6 +23,7 @@ struct RunnerOptions {
   std::string junitPath;  // empty: no JUnit report
   bool echoLog = false;   // also copy the game's log lines to stderr as they are written
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -30,10 +30,15 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
     out << RunnerUsage();
     return 0;
   }
+  if (options.version) {
+    out << "stuntpark-sim " << STUNTPARK_VERSION << "\n";
+    return 0;
+  }
+  const bool fromInput = options.scriptPath.empty() || options.scriptPath == "-";
 
   // Read the whole script before the game starts, so that an unreadable one touches no store.
   std::istringstream script;
-  if (!options.scriptPath.empty()) {
+  if (!fromInput) {
     std::error_code ec;
     if (std::filesystem::is_directory(options.scriptPath, ec))
       return badInput("cannot read the script " + options.scriptPath + ": it is a folder");
@@ -48,8 +53,8 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
     std::ofstream report(options.junitPath, std::ios::binary | std::ios::trunc);
     if (!report) return badInput("cannot write the report " + options.junitPath);
   }
-  std::istream& in = options.scriptPath.empty() ? input : script;
-  if (options.scriptPath.empty() && inputIsTerminal)
+  std::istream& in = fromInput ? input : script;
+  if (fromInput && inputIsTerminal)
     err << "stuntpark-sim: reading commands, one per line; end with Ctrl-D (--help for the list)\n";
 
   Log::SetEcho(options.echoLog);
@@ -70,9 +75,8 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
   host->Flush();
   RunStatus status = runner.Finish();
   if (!options.junitPath.empty()) {
-    std::string suite = options.scriptPath.empty()
-                            ? std::string("standard input")
-                            : std::filesystem::path(options.scriptPath).stem().string();
+    std::string suite = fromInput ? std::string("standard input")
+                                  : std::filesystem::path(options.scriptPath).stem().string();
     std::ofstream report(options.junitPath, std::ios::binary | std::ios::trunc);
     report << JunitXml(suite, runner.results());
     report.flush();

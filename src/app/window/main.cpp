@@ -123,8 +123,14 @@ int main(int argc, char** argv) {
     std::cout << sp::render::WindowUsage();
     return 0;
   }
+  if (o.version) {
+    std::cout << "stuntpark " << STUNTPARK_VERSION << "\n";
+    return 0;
+  }
   std::vector<std::string> script;
-  if (!o.scriptPath.empty()) {
+  if (o.scriptPath == "-") {
+    for (std::string line; std::getline(std::cin, line);) script.push_back(line);
+  } else if (!o.scriptPath.empty()) {
     std::ifstream in(o.scriptPath);
     if (!in) {
       std::cerr << "stuntpark: cannot read the script " << o.scriptPath << "\n";

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/engine/command_line.h"
+
 namespace sp::render {
 namespace {
 
@@ -19,8 +21,8 @@ bool ParseInt(const std::string& text, int low, int high, int& out) {
 
 const char* WindowUsage() {
   return "usage: stuntpark [options]\n"
-         "  --data DIR          keep the progress store in DIR (default: "
-         "$XDG_DATA_HOME/stuntpark or ~/.local/share/stuntpark)\n"
+         "  --data-dir DIR      keep the progress store in DIR (default: "
+         "$XDG_DATA_HOME/stuntpark, else ~/.local/share/stuntpark; --data too)\n"
          "  --scene N           start in scene N (0 splash, 1 MainMenu, 2 CarParking)\n"
          "  --fullscreen        start full screen (F11 switches at any time)\n"
          "  --size WxH          window size at start (default 1280x720)\n"
@@ -34,7 +36,10 @@ const char* WindowUsage() {
          "                      advances 1/60 s a frame so the picture is the same every run\n"
          "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
          "  --after S           the same in seconds of play (60 frames a second)\n"
-         "  --script FILE       run the headless runner's commands from FILE before the picture\n"
+         "  --script FILE       run the headless runner's commands from FILE (- for standard\n"
+         "                      input) before the picture\n"
+         "  --version           print the game's version\n"
+         "  --help              this text\n"
          "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, F11 full screen\n"
          "gamepad: right trigger drive, left trigger brake, left stick steer, A handbrake,\n"
          "         X or Y gear, B or Start back or pause\n"
@@ -45,83 +50,53 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   ParsedWindowOptions r;
   WindowOptions& o = r.options;
   bool afterGiven = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        r.error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--no-vsync") {
-      o.vsync = false;
-    } else if (a == "--no-sound") {
-      o.sound = false;
-    } else if (a == "--stats") {
-      o.stats = true;
-    } else if (a == "--screenshot") {
-      if (!value(o.screenshotPath)) return r;
-    } else if (a == "--script") {
-      if (!value(o.scriptPath)) return r;
-    } else if (a == "--data") {
-      if (!value(o.dataDir)) return r;
-    } else if (a == "--frames") {
-      if (!value(v)) return r;
-      if (afterGiven) {
-        r.error = "give --frames or --after, not both";
-        return r;
-      }
-      if (!ParseInt(v, 1, 1'000'000, o.frames)) {
-        r.error = "--frames needs a whole number from 1 to 1000000, not '" + v + "'";
-        return r;
-      }
-    } else if (a == "--after") {
-      if (!value(v)) return r;
-      double seconds = 0;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-      if (ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) || seconds > 10000) {
-        r.error = "--after needs seconds above 0 and up to 10000, not '" + v + "'";
-        return r;
-      }
-      if (o.frames > 0) {
-        r.error = "give --frames or --after, not both";
-        return r;
-      }
-      o.frames = std::max(1, static_cast<int>(std::lround(seconds * 60)));
-      afterGiven = true;
-    } else if (a == "--scene") {
-      if (!value(v)) return r;
-      if (!ParseInt(v, 0, 1000, o.scene)) {
-        r.error = "--scene needs a scene number (0, 1 or 2), not '" + v + "'";
-        return r;
-      }
-    } else if (a == "--quality") {
-      if (!value(v)) return r;
-      o.quality = ParseQuality(v);
-      if (!o.quality) {
-        r.error = "--quality needs low, medium or high, not '" + v + "'";
-        return r;
-      }
-    } else if (a == "--size") {
-      if (!value(v)) return r;
-      auto x = v.find('x');
-      if (x == std::string::npos || !ParseInt(v.substr(0, x), 320, 16384, o.width) ||
-          !ParseInt(v.substr(x + 1), 200, 16384, o.height)) {
-        r.error = "--size needs WIDTHxHEIGHT of at least 320x200, not '" + v + "'";
-        return r;
-      }
-    } else {
-      r.error = "unknown option '" + a + "' (see --help)";
-      return r;
-    }
-  }
+  CommandLine line;
+  line.Flag({"--help", "-h"}, o.help);
+  line.Flag({"--version"}, o.version);
+  line.Flag({"--fullscreen"}, o.fullscreen);
+  line.Flag({"--stats"}, o.stats);
+  bool noVsync = false, noSound = false;
+  line.Flag({"--no-vsync"}, noVsync);
+  line.Flag({"--no-sound"}, noSound);
+  line.Text({"--screenshot"}, o.screenshotPath);
+  line.Text({"--script"}, o.scriptPath);
+  line.Text({"--data-dir", "--data"}, o.dataDir);
+  line.Value({"--frames"}, [&](const std::string& v) {
+    if (afterGiven) return std::string("cannot go with --after: give one of them");
+    if (!ParseInt(v, 1, 1'000'000, o.frames))
+      return "needs a whole number from 1 to 1000000, not '" + v + "'";
+    return std::string();
+  });
+  line.Value({"--after"}, [&](const std::string& v) {
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+    if (ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) || seconds > 10000)
+      return "needs seconds above 0 and up to 10000, not '" + v + "'";
+    if (o.frames > 0) return std::string("cannot go with --frames: give one of them");
+    o.frames = std::max(1, static_cast<int>(std::lround(seconds * 60)));
+    afterGiven = true;
+    return std::string();
+  });
+  line.Value({"--scene"}, [&](const std::string& v) {
+    if (!ParseInt(v, 0, 1000, o.scene)) return "needs a scene number (0, 1 or 2), not '" + v + "'";
+    return std::string();
+  });
+  line.Value({"--quality"}, [&](const std::string& v) {
+    o.quality = ParseQuality(v);
+    if (!o.quality) return "needs low, medium or high, not '" + v + "'";
+    return std::string();
+  });
+  line.Value({"--size"}, [&](const std::string& v) {
+    auto x = v.find('x');
+    if (x == std::string::npos || !ParseInt(v.substr(0, x), 320, 16384, o.width) ||
+        !ParseInt(v.substr(x + 1), 200, 16384, o.height))
+      return "needs WIDTHxHEIGHT of at least 320x200, not '" + v + "'";
+    return std::string();
+  });
+  r.error = line.Parse(args);
+  if (!r.error.empty()) return r;
+  o.vsync = !noVsync;
+  o.sound = !noSound;
   if (o.frames > 0 && !o.screenshot()) {
     r.error = afterGiven ? "--after only counts towards a --screenshot"
                          : "--frames only counts towards a --screenshot";

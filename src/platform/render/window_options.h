@@ -22,6 +22,7 @@ struct WindowOptions {
   std::optional<Quality> quality;  // none: chosen from the first seconds (pictures: high)
   bool stats = false;              // print frame-time figures at exit
   bool help = false;
+  bool version = false;
 
   [[nodiscard]] bool screenshot() const { return !screenshotPath.empty(); }
   // Frames run before the picture when --frames is not given and there is no script: two

@@ -62,12 +62,25 @@ TEST(RunnerOptions, RefusesBadValuesWithOneLineNamingTheOption) {
       {{"--net", "wifi"}, "--net"},
       {{"--seed", "1.5"}, "--seed"},
       {{"--data-dir", ""}, "--data-dir"},
+      {{"--data="}, "--data"},
+      {{"--json=yes"}, "--json"},
       {{"--fast"}, "--fast"},
   };
   for (const auto& c : cases) {
     ParsedOptions p = ParseRunnerOptions(c.args);
     EXPECT_NE(p.error.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+  }
+}
+
+TEST(RunnerOptions, DataFolderAnswersToBothNamesAndEitherForm) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--data-dir", "/tmp/x"},
+                                               {"--data", "/tmp/x"},
+                                               {"--data-dir=/tmp/x"},
+                                               {"--data=/tmp/x"}}) {
+    ParsedOptions p = ParseRunnerOptions(args);
+    EXPECT_EQ(p.error, "") << args[0];
+    EXPECT_EQ(p.options.dataDir, "/tmp/x") << args[0];
   }
 }
 

@@ -212,9 +212,12 @@ TEST_F(SimMain, ScriptFileAndStandardInputAreTheSame) {
   const std::string script = "expect scene 0\nexpect scene 1\n";
   SimRun fromFile = Sim({"--script", WriteScript("a.sim", script)});
   SimRun fromInput = Sim({}, script);
+  SimRun fromDash = Sim({"--script", "-"}, script);
   EXPECT_EQ(fromFile.status, 1);
   EXPECT_EQ(fromInput.status, 1);
+  EXPECT_EQ(fromDash.status, 1);
   EXPECT_EQ(fromFile.out, fromInput.out);
+  EXPECT_EQ(fromFile.out, fromDash.out);
 }
 
 TEST_F(SimMain, EmptyInputEndsAtOnceWithoutAPrompt) {
@@ -301,10 +304,13 @@ TEST_F(SimMain, JunitWritesOneTestCasePerExpect) {
   EXPECT_TRUE(bad.out.empty()) << bad.out;
 }
 
-TEST_F(SimMain, HelpListsTheUsage) {
-  SimRun r = Sim({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("usage: stuntpark-sim"), std::string::npos);
+TEST_F(SimMain, HelpAndVersionAnswerWithoutPlaying) {
+  SimRun help = Sim({"--help"}, "explode\n");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: stuntpark-sim"), std::string::npos);
+  SimRun version = Sim({"--version"}, "explode\n");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("stuntpark-sim ") + STUNTPARK_VERSION + "\n");
 }
 
 }  // namespace

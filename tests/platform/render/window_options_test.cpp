@@ -41,6 +41,15 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   p = ParseWindowOptions({"--quality", "medium"});
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.options.quality, Quality::Medium);
+
+  // The same names as the headless runner's.
+  p = ParseWindowOptions(
+      {"--data-dir", "/tmp/y", "--version", "--screenshot=-.png", "--script", "-"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.dataDir, "/tmp/y");
+  EXPECT_TRUE(p.options.version);
+  EXPECT_EQ(p.options.screenshotPath, "-.png");
+  EXPECT_EQ(p.options.scriptPath, "-");
 }
 
 TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
@@ -50,8 +59,10 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
   } cases[] = {
       {{"--frames", "10"}, "--frames only counts towards a --screenshot"},
       {{"--script", "s.sim"}, "--script only runs with --screenshot"},
-      {{"--screenshot"}, "--screenshot needs a value"},
       {{"--quality", "ultra"}, "--quality needs low, medium or high, not 'ultra'"},
+      {{"--screenshot"}, "--screenshot needs a value (see --help)"},
+      {{"--data-dir", ""}, "--data-dir needs a value (see --help)"},
+      {{"--fullscreen=yes"}, "--fullscreen takes no value (see --help)"},
       {{"--screenshot", "a.png", "--frames", "0"},
        "--frames needs a whole number from 1 to 1000000, not '0'"},
       {{"--screenshot", "a.png", "--frames", "12x"},
@@ -65,9 +76,9 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--screenshot", "a.png", "--after", "soon"},
        "--after needs seconds above 0 and up to 10000, not 'soon'"},
       {{"--screenshot", "a.png", "--frames", "3", "--after", "1"},
-       "give --frames or --after, not both"},
+       "--after cannot go with --frames: give one of them"},
       {{"--screenshot", "a.png", "--after", "1", "--frames", "3"},
-       "give --frames or --after, not both"},
+       "--frames cannot go with --after: give one of them"},
       {{"--after", "1"}, "--after only counts towards a --screenshot"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseWindowOptions(c.args).error, c.expected);
