@@ -39,6 +39,7 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
   line.Flag({"--echo-log"}, o.echoLog);
   line.Text({"--script"}, o.scriptPath);
   line.Text({"--data-dir", "--data"}, o.dataDir);
+  line.Flag({"--player-data"}, o.playerData);
   line.Value({"--clock"}, [&](const std::string& v) {
     auto t = ParseIsoTime(v);
     if (!t) return "'" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00";
@@ -71,6 +72,8 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
     return std::string();
   });
   p.error = line.Parse(args);
+  if (p.error.empty() && o.playerData && !o.dataDir.empty())
+    p.error = "--player-data cannot go with --data-dir: give one of them";
   return p;
 }
 
@@ -85,6 +88,8 @@ options:
   --script FILE        read the commands from FILE, or standard input for - (the default)
   --data-dir DIR       keep the store and the analytics files in DIR between runs
                        (default: a fresh temporary folder, removed at exit; --data too)
+  --player-data        keep them in the player's data folder, the window game's:
+                       $XDG_DATA_HOME/stuntpark, else ~/.local/share/stuntpark
   --clock ISO          the device's local time at start (default 2026-01-01T12:00:00+00:00)
   --scene N            start in scene N instead of 0 (0 splash, 1 MainMenu, 2 CarParking)
   --ads fill|nofill    whether the simulated ad network has ads ready (default fill)

@@ -13,6 +13,7 @@ namespace sp {
 struct RunnerOptions {
   std::string scriptPath;                        // empty or "-": commands come from standard input
   std::string dataDir;                           // empty: a fresh temporary folder, removed at exit
+  bool playerData = false;                       // use the player's data folder instead
   LocalTime clock{1767268800LL * 1'000'000, 0};  // 2026-01-01T12:00:00+00:00
   int scene = 0;
   bool adsFill = true;

@@ -13,6 +13,7 @@
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
 #include "platform/engine/log.h"
+#include "platform/engine/player_data_folder.h"
 
 namespace sp {
 
@@ -25,7 +26,7 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
   };
   ParsedOptions parsed = ParseRunnerOptions(args);
   if (!parsed.error.empty()) return badInput(parsed.error);
-  const RunnerOptions& options = parsed.options;
+  RunnerOptions& options = parsed.options;
   if (options.help) {
     out << RunnerUsage();
     return 0;
@@ -33,6 +34,11 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
   if (options.version) {
     out << "stuntpark-sim " << STUNTPARK_VERSION << "\n";
     return 0;
+  }
+  if (options.playerData) {
+    PlayerDataFolder folder = PlayerDataFolder::Find();
+    if (!folder.error.empty()) return badInput(folder.error);
+    options.dataDir = folder.path.string();
   }
   const bool fromInput = options.scriptPath.empty() || options.scriptPath == "-";
 

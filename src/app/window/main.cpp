@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
+#include "platform/engine/player_data_folder.h"
 #include "platform/notify/notification_service.h"
 #include "platform/render/game_window.h"
 #include "platform/render/screenshot.h"
@@ -64,14 +64,6 @@ class LinkOpener {
  private:
   std::vector<pid_t> children_;
 };
-
-std::string DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/')
-    return std::string(xdg) + "/stuntpark";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-    return std::string(home) + "/.local/share/stuntpark";
-  return {};
-}
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -139,6 +131,17 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(in, line);) script.push_back(line);
   }
 
+  // Pictures start from a fresh store; play keeps the player's progress in their data folder.
+  std::string dataDir = o.dataDir;
+  if (dataDir.empty() && !o.screenshot()) {
+    sp::PlayerDataFolder folder = sp::PlayerDataFolder::Find();
+    if (!folder.error.empty()) {
+      std::cerr << "stuntpark: " << folder.error << "\n";
+      return 2;
+    }
+    dataDir = folder.path.string();
+  }
+
   // The window first: with no display nothing of the player's store is touched.
   sp::render::GameWindow::Settings ws;
   ws.width = o.width;
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
   // Pictures start from a fresh store and a fixed clock, so each run shows the same screen.
   sp::RunnerOptions ro;
   ro.scene = o.scene;
-  ro.dataDir = o.dataDir.empty() && !o.screenshot() ? DefaultDataDir() : o.dataDir;
+  ro.dataDir = dataDir;
   if (!o.screenshot()) ro.clock = sp::DeviceClock::System().Now();
   sp::Log::SetEcho(!o.screenshot());
   std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(ro, error);

@@ -2,10 +2,8 @@
 
 #include "platform/engine/sqlite_prefs_backend.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <limits>
 #include <utility>
@@ -73,25 +71,6 @@ SqlitePrefsBackend::~SqlitePrefsBackend() {
                          PathText(dbPath_) + " and are lost");
   }
   CloseStore();
-}
-
-std::filesystem::path SqlitePrefsBackend::DefaultDataDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && *xdg != '\0' && fs::path(xdg).is_absolute()) {
-    return fs::path(xdg) / "stuntpark";
-  }
-  const char* home = std::getenv("HOME");
-  std::string homeDir = home != nullptr ? home : "";
-  if (homeDir.empty()) {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::array<char, 4096> buffer{};
-    if (getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-      homeDir = found->pw_dir;
-    }
-  }
-  if (homeDir.empty()) return fs::path("stuntpark");
-  return fs::path(homeDir) / ".local" / "share" / "stuntpark";
 }
 
 PrefsMap SqlitePrefsBackend::ReadEntries(sqlite3* db, const std::filesystem::path& source) const {

@@ -80,9 +80,6 @@ class SqlitePrefsBackend final : public PrefsBackend {
   // Queues a backup copy unless one was made less than backupInterval ago.
   void BackupPoint() override;
 
-  // $XDG_DATA_HOME/stuntpark, or ~/.local/share/stuntpark when that is unset or relative.
-  [[nodiscard]] static std::filesystem::path DefaultDataDir();
-
   [[nodiscard]] const std::filesystem::path& path() const { return dbPath_; }
 
  private:

@@ -64,6 +64,7 @@ TEST(RunnerOptions, RefusesBadValuesWithOneLineNamingTheOption) {
       {{"--data-dir", ""}, "--data-dir"},
       {{"--data="}, "--data"},
       {{"--json=yes"}, "--json"},
+      {{"--player-data", "--data-dir", "/tmp/x"}, "--player-data"},
       {{"--fast"}, "--fast"},
   };
   for (const auto& c : cases) {

@@ -65,6 +65,26 @@ TEST_F(SimMain, DataDirKeepsTheStoreBetweenRuns) {
   EXPECT_EQ(second.status, 0) << second.out << second.err;
 }
 
+TEST_F(SimMain, PlayerDataKeepsTheStoreInThePlayersFolder) {
+  SimRun kept, missing;
+  {
+    const sp::testing::ScopedEnv xdg("XDG_DATA_HOME", (dir_ / "xdg").c_str());
+    kept = Sim({"--player-data", "--scene", "1"}, "set store Coins int 64\nframes 1\n");
+  }
+  EXPECT_EQ(kept.status, 0) << kept.out << kept.err;
+  EXPECT_EQ(Sim({"--data-dir", (dir_ / "xdg" / "stuntpark").string(), "--scene", "1"},
+                "expect store Coins 64\n")
+                .status,
+            0);
+  {
+    const sp::testing::ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    const sp::testing::ScopedEnv home("HOME", nullptr);
+    missing = Sim({"--player-data", "--scene", "1"}, "frames 1\n");
+  }
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("--data-dir"), std::string::npos) << missing.err;
+}
+
 TEST_F(SimMain, WithoutADataDirEveryRunStartsFreshAndLeavesNothingBehind) {
   // Temporary folders go under TMPDIR: a private one, so that runs elsewhere do not count.
   fs::create_directories(dir_ / "tmp");

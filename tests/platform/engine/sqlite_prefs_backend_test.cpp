@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "platform/engine/log.h"
-#include "scoped_env.h"
 
 namespace sp {
 namespace {
@@ -999,28 +998,6 @@ TEST_F(SqlitePrefsBackendTest, BatchesWaitingForASlowDiskGoInOneTransactionWhole
   }
   store.reset();
   EXPECT_EQ(Reopen(), expected);
-}
-
-// ---- data folder ----
-
-TEST(SqlitePrefsBackendDataDir, FollowsXdgDataHomeThenHome) {
-  struct Case {
-    const char* xdg;  // nullptr: unset
-    const char* home;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/data/xdg", "/home/p", "/data/xdg/stuntpark"},
-      {nullptr, "/home/p", "/home/p/.local/share/stuntpark"},
-      {"", "/home/p", "/home/p/.local/share/stuntpark"},
-      {"relative/dir", "/home/p", "/home/p/.local/share/stuntpark"},
-  };
-  for (const Case& c : cases) {
-    const sp::testing::ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
-    const sp::testing::ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(SqlitePrefsBackend::DefaultDataDir(), fs::path(c.expected))
-        << "XDG_DATA_HOME=" << (c.xdg != nullptr ? c.xdg : "(unset)");
-  }
 }
 
 }  // namespace
