@@ -24,9 +24,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kGoalSpeed = 200;  // times faster than real time
 constexpr double kGoalPeakMb = 80;
 
-const char* RoadScriptPath() {
-  return STUNTPARK_DATA_DIR "/../tests/journeys/typical_play.sim";
-}
+const char* RoadScriptPath() { return STUNTPARK_SOURCE_DIR "/tests/journeys/typical_play.sim"; }
 
 std::string ReadRoadScript() {
   std::ifstream in(RoadScriptPath());

@@ -17,9 +17,9 @@ for arg in "$@"; do
 done
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git file clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev sqlite3 libbullet-dev nlohmann-json3-dev libglm-dev libstb-dev libtweeny-dev
+  libsqlite3-dev sqlite3 libbullet-dev nlohmann-json3-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libepoxy-dev
   xvfb xauth
 )

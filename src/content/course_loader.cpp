@@ -486,7 +486,24 @@ CourseLoadResult LoadCourseFile(const std::filesystem::path& file) {
 
 std::filesystem::path DataDirectory() {
   if (const char* env = std::getenv("STUNTPARK_DATA"); env != nullptr && *env != '\0') return env;
-  return STUNTPARK_DATA_DIR;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return STUNTPARK_INSTALLED_DATA;
+  const fs::path installed = (program.parent_path() / STUNTPARK_INSTALLED_DATA).lexically_normal();
+  for (const fs::path& folder :
+       {installed, (program.parent_path() / STUNTPARK_BUILD_DATA).lexically_normal()}) {
+    if (fs::is_directory(folder / "courses", ec)) return folder;
+  }
+  return installed;
+}
+
+std::string MissingDataError() {
+  const std::filesystem::path folder = DataDirectory();
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder / "courses", ec)) return {};
+  return "cannot find the game's courses in " + (folder / "courses").string() +
+         "; set STUNTPARK_DATA to the folder that holds courses/";
 }
 
 const CourseSet& ShippedCourses() {

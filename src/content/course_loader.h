@@ -39,7 +39,11 @@ struct CourseSet {
   std::vector<CourseInfo> infos;
 };
 const CourseSet& ShippedCourses();
-// The data folder: $STUNTPARK_DATA when set, else the folder the build was made from.
+// The data folder: $STUNTPARK_DATA when set, else the one beside the program, found from where
+// the program is: ../share/stuntpark when installed, the source tree's data/ in the build folder.
 std::filesystem::path DataDirectory();
+// Empty when DataDirectory() holds the courses, else one line saying where they were looked for
+// and how to point at them.
+std::string MissingDataError();
 
 }  // namespace sp

@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
+#include "scoped_env.h"
 
 namespace sp {
 namespace {
@@ -252,6 +253,27 @@ TEST(CourseLoader, AMissingOrUnreadableFileIsAnErrorNotACrash) {
   EXPECT_TRUE(good.ok) << good.error;
   EXPECT_EQ(good.info.file, "level97.json");
   std::filesystem::remove_all(dir);
+}
+
+TEST(DataDirectory, FoundBesideTheProgramOrWhereStuntparkDataSays) {
+  const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path() / "../../data";
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("sp_data_dir_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  {
+    // Without the variable, a test program in the build folder finds the source tree's data.
+    const sp::testing::ScopedEnv unset("STUNTPARK_DATA", nullptr);
+    EXPECT_TRUE(std::filesystem::equivalent(DataDirectory(), source)) << DataDirectory();
+    EXPECT_EQ(MissingDataError(), "");
+  }
+  {
+    const sp::testing::ScopedEnv set("STUNTPARK_DATA", empty.c_str());
+    EXPECT_EQ(DataDirectory(), empty);
+    const std::string error = MissingDataError();
+    EXPECT_NE(error.find((empty / "courses").string()), std::string::npos) << error;
+    EXPECT_NE(error.find("STUNTPARK_DATA"), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(empty);
 }
 
 // What one shipped course builds into, counted in a real scene.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "content/course_loader.h"
 #include "content/scenes.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/data_folder.h"
@@ -49,6 +50,8 @@ std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::st
 
 std::unique_ptr<GameHost> GameHost::Create(const RunnerOptions& options, std::string& error,
                                            const std::function<void(Engine&)>& registerScenes) {
+  // Without its courses the game cannot be played: say so before any store is touched.
+  if (error = MissingDataError(); !error.empty()) return nullptr;
   std::unique_ptr<GameHost> host(new GameHost());
   if (options.dataDir.empty()) {
     std::error_code ec;
