@@ -26,6 +26,15 @@ bool ParseSeconds(std::string_view s, double& out) {
   }
 }
 
+// The value of an option that takes one of two words: `out` is true for the first.
+CommandLine::ValueReader EitherWord(const char* yes, const char* no, bool& out) {
+  return [yes, no, &out](const std::string& v) {
+    if (v != yes && v != no) return std::string("takes ") + yes + " or " + no;
+    out = v == yes;
+    return std::string();
+  };
+}
+
 }  // namespace
 
 ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
@@ -51,22 +60,14 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
       return "'" + v + "' is not a scene build index (0, 1 or 2)";
     return std::string();
   });
-  line.Value({"--ads"}, [&](const std::string& v) {
-    if (v != "fill" && v != "nofill") return std::string("takes fill or nofill");
-    o.adsFill = v == "fill";
-    return std::string();
-  });
+  line.Value({"--ads"}, EitherWord("fill", "nofill", o.adsFill));
   line.Value({"--ad-cap"}, [&](const std::string& v) {
     double s = 0;
     if (!ParseSeconds(v, s) || s < 0) return "'" + v + "' is not a number of seconds (0 or more)";
     o.adCapSeconds = s;
     return std::string();
   });
-  line.Value({"--net"}, [&](const std::string& v) {
-    if (v != "online" && v != "offline") return std::string("takes online or offline");
-    o.online = v == "online";
-    return std::string();
-  });
+  line.Value({"--net"}, EitherWord("online", "offline", o.online));
   line.Value({"--seed"}, [&](const std::string& v) {
     if (!ParseWhole(v, o.seed)) return "'" + v + "' is not a whole number (0 or more)";
     return std::string();
