@@ -34,12 +34,12 @@ void SetObject(Target& t, Object* o) {
 
 // Reads "Class", "Class[N]" or "Class@/Path" (the part of a target before its field) into the
 // component it names; sets `error` when it names none.
-Component* FindNamedComponent(const Engine& engine, std::string_view spec, std::string& error) {
-  if (std::size_t atSign = spec.find('@'); atSign != std::string_view::npos) {
-    std::string_view className = spec.substr(0, atSign);
-    std::string_view path = spec.substr(atSign + 1);
+Component* FindNamedComponent(const Engine& engine, std::string_view named, std::string& error) {
+  if (std::size_t atSign = named.find('@'); atSign != std::string_view::npos) {
+    std::string_view className = named.substr(0, atSign);
+    std::string_view path = named.substr(atSign + 1);
     if (className.empty() || path.empty() || path.front() != '/') {
-      error = "'" + std::string(spec) + "': write Class@/Path/To/Object";
+      error = "'" + std::string(named) + "': write Class@/Path/To/Object";
       return nullptr;
     }
     GameObject* o = engine.FindByPath(path);
@@ -52,30 +52,30 @@ Component* FindNamedComponent(const Engine& engine, std::string_view spec, std::
     error = std::string(path) + " has no " + std::string(className);
     return nullptr;
   }
-  if (std::size_t open = spec.find('['); open != std::string_view::npos) {
-    std::string_view className = spec.substr(0, open);
-    std::string_view rest = spec.substr(open + 1);
+  if (std::size_t open = named.find('['); open != std::string_view::npos) {
+    std::string_view className = named.substr(0, open);
+    std::string_view rest = named.substr(open + 1);
     std::size_t n = 0;
     if (className.empty() || rest.size() < 2 || rest.back() != ']') {
-      error = "'" + std::string(spec) + "': write Class[N]";
+      error = "'" + std::string(named) + "': write Class[N]";
       return nullptr;
     }
     rest.remove_suffix(1);
     auto res = std::from_chars(rest.data(), rest.data() + rest.size(), n);
     if (res.ec != std::errc() || res.ptr != rest.data() + rest.size()) {
-      error = "'" + std::string(spec) + "': the number in [N] is not a whole number";
+      error = "'" + std::string(named) + "': the number in [N] is not a whole number";
       return nullptr;
     }
     std::vector<Component*> all = ComponentsOfClass(engine, className);
     if (n >= all.size()) {
-      error = std::string(spec) + " is out of range: the loaded scene has " +
+      error = std::string(named) + " is out of range: the loaded scene has " +
               std::to_string(all.size()) + " " + std::string(className) + " (counted from 0)";
       return nullptr;
     }
     return all[n];
   }
-  Component* c = FindComponentByClass(engine, spec);
-  if (c == nullptr) error = "no component " + std::string(spec) + " in the loaded scene";
+  Component* c = FindComponentByClass(engine, named);
+  if (c == nullptr) error = "no component " + std::string(named) + " in the loaded scene";
   return c;
 }
 
