@@ -34,10 +34,16 @@ class Trivial final : public sp::Component {
   void Update() override { ++n; }
 };
 
-// The baseline must make a real virtual call: without these flags the compiler sees the one
-// derived class, guesses it and inlines the body, which no engine can do for its components.
-__attribute__((noinline, optimize("no-devirtualize", "no-devirtualize-speculatively"))) void
-UpdateAll(std::vector<std::unique_ptr<RawBase>>& raw) {
+// The baseline must make a real virtual call: without these flags GCC sees the one derived
+// class, guesses it and inlines the body, which no engine can do for its components. Clang does
+// not guess a callee from the one class it sees, and has no such flags.
+#if defined(__clang__)
+#define SP_REAL_VIRTUAL_CALLS __attribute__((noinline))
+#else
+#define SP_REAL_VIRTUAL_CALLS \
+  __attribute__((noinline, optimize("no-devirtualize", "no-devirtualize-speculatively")))
+#endif
+SP_REAL_VIRTUAL_CALLS void UpdateAll(std::vector<std::unique_ptr<RawBase>>& raw) {
   for (auto& r : raw) r->Update();
 }
 
