@@ -1,10 +1,12 @@
 // The six cars drive the way their showroom bars say: measured on a flat test ground in the
 // headless physics, a car with the longer bar is the faster, quicker, grippier or
-// harder-braking one.
+// harder-braking one; and the cars drive far enough apart that a player feels which one is on
+// the road.
 #include "content/cars.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -26,11 +28,18 @@ namespace sp {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
+constexpr float k50kmh = 50.0f / 3.6f;
+// Slow enough that the wheels turn to their full lock (the grip limit and the turn assist are
+// for faster driving).
+constexpr float kTurningSpeed = 2.5f;
+constexpr float kHalfTurn = 3.14159265f;  // radians
 
 // What one car does on the test ground.
 struct Measured {
   float topSpeed = 0;        // m/s after a long run at full throttle
   float secondsTo10 = 0;     // from standing to 10 m/s at full throttle
+  float secondsTo50 = 0;     // from standing to 50 km/h at full throttle
+  float turningCircle = 0;   // m across the circle the car's middle drives at full lock, slowly
   float stoppingMetres = 0;  // from 12 m/s, full brake
   float lateralAccel = 0;    // m/s^2 at full lock from 12 m/s: what the tyres hold in a turn
 };
@@ -86,6 +95,8 @@ Measured Measure(int carNumber) {
     gas.throttle = 1;
     m.secondsTo10 = g.DriveUntil(
         gas, [&] { return g.vc().speed() >= 10; }, 20);
+    m.secondsTo50 = m.secondsTo10 + g.DriveUntil(
+                                        gas, [&] { return g.vc().speed() >= k50kmh; }, 20);
     g.DriveUntil(
         gas, [] { return false; }, 15);
     m.topSpeed = g.vc().speed();
@@ -122,6 +133,34 @@ Measured Measure(int carNumber) {
     const Vec3 f1 = g.forward();
     const float turned = std::acos(std::clamp(f0.x * f1.x + f0.z * f1.z, -1.0f, 1.0f));
     m.lateralAccel = speedSum / static_cast<float>(frames) * turned / (frames * kFrame);
+  }
+  {
+    TestGround g(carNumber);
+    g.ReachSpeed(kTurningSpeed);
+    // Full lock, the speed held on the pedals; a second to settle into the circle, then half a
+    // turn: the car's middle is then across the circle from where it was.
+    auto lockAtSpeed = [&] {
+      VehicleInput in;
+      in.steer = 1;
+      const float error = kTurningSpeed - g.vc().speed();
+      in.throttle = std::clamp(2 * error, 0.0f, 1.0f);
+      in.brake = std::clamp(-2 * error, 0.0f, 1.0f);
+      return in;
+    };
+    for (int i = 0; i < 60; ++i)
+      g.DriveUntil(
+          lockAtSpeed(), [] { return false; }, kFrame);
+    const Vec3 from = g.position(), f0 = g.forward();
+    float turned = 0;
+    Vec3 last = f0;
+    for (int i = 0; i < 60 * 30 && turned < kHalfTurn; ++i) {
+      g.DriveUntil(
+          lockAtSpeed(), [] { return false; }, kFrame);
+      const Vec3 f = g.forward();
+      turned += std::fabs(std::atan2(last.x * f.z - last.z * f.x, last.x * f.x + last.z * f.z));
+      last = f;
+    }
+    m.turningCircle = turned >= kHalfTurn ? Vec3::Distance(from, g.position()) : 0;
   }
   return m;
 }
@@ -186,6 +225,61 @@ TEST(Cars, EveryBarOrdersTheCarsTheWayTheyDrive) {
         EXPECT_TRUE(c.higherIsBetter ? ma > mb : ma < mb) << why;
       }
   }
+}
+
+// What a player feels from one car to the next: the quickest and the slowest car in each are at
+// least a quarter apart.
+TEST(Cars, TheCarsDriveAQuarterApartAtLeast) {
+  Log::SetEcho(false);
+  const auto& cars = ShippedCatalogue().cars;
+  const std::vector<Measured>& measured = AllMeasured();
+  struct Spread {
+    const char* what;
+    float Measured::*value;
+    const char* unit;
+  };
+  const Spread spreads[] = {{"0-50 km/h", &Measured::secondsTo50, "s"},
+                            {"top speed", &Measured::topSpeed, "m/s"},
+                            {"turning circle", &Measured::turningCircle, "m"}};
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    std::printf("[ car      ] %-8s 0-50 km/h %.2f s, top speed %.1f m/s, turning circle %.1f m\n",
+                cars[i].name.c_str(), measured[i].secondsTo50, measured[i].topSpeed,
+                measured[i].turningCircle);
+  for (const Spread& s : spreads) {
+    SCOPED_TRACE(s.what);
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      ASSERT_GT(measured[i].*s.value, 0) << cars[i].name << " gave no measure";
+      if (measured[i].*s.value < measured[lo].*s.value) lo = i;
+      if (measured[i].*s.value > measured[hi].*s.value) hi = i;
+    }
+    std::printf("[ spread   ] %-15s %s %.2f %s .. %s %.2f %s\n", s.what, cars[lo].name.c_str(),
+                measured[lo].*s.value, s.unit, cars[hi].name.c_str(), measured[hi].*s.value,
+                s.unit);
+    EXPECT_GE(measured[hi].*s.value, 1.25f * measured[lo].*s.value)
+        << cars[lo].name << " " << measured[lo].*s.value << " " << s.unit << " against "
+        << cars[hi].name << " " << measured[hi].*s.value << " " << s.unit;
+  }
+}
+
+// The lowest point of a car's body above the ground at rest.
+float RideHeight(const CarData& car) {
+  float lowest = 1e9f;
+  for (const CarPart& p : car.parts)
+    if (p.solid) lowest = std::min(lowest, p.offset.y - p.size.y / 2);
+  return lowest;
+}
+
+// Six copies of one car in six colours would pass every other test here: each car stands on
+// wheels of its own size at a ride height of its own.
+TEST(Cars, EveryCarHasWheelsAndARideHeightOfItsOwn) {
+  const auto& cars = ShippedCatalogue().cars;
+  for (std::size_t a = 0; a < cars.size(); ++a)
+    for (std::size_t b = a + 1; b < cars.size(); ++b) {
+      SCOPED_TRACE(cars[a].name + " and " + cars[b].name);
+      EXPECT_NE(cars[a].wheelRadius, cars[b].wheelRadius);
+      EXPECT_GT(std::fabs(RideHeight(cars[a]) - RideHeight(cars[b])), 0.01f);
+    }
 }
 
 TEST(Cars, BarsAreFillsAndEveryCarIsBuiltAsTheRunNeedsIt) {

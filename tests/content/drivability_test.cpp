@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses())
 // The same courses on the keyboard: a simple driver on the arrow keys (all or nothing), steering
 // for a point a little way down the course's route, holds every car on the road from the spawn
 // to the finish. While the car has its wheels down, the course is under its middle line (its
-// middle, or its nose or tail on a ramp's lip over a gap).
+// middle, or its front or rear axle on a ramp's lip over a gap).
 class EveryCourseOnTheKeys : public CourseDrive, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
@@ -228,6 +228,12 @@ TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
   auto* vc = car().GetComponent<VehicleController>();
   auto* body = car().GetComponent<Rigidbody>();
   const PhysicsWorld& physics = PhysicsWorld::Of(engine());
+  // Where the axles are along the car: a long car rests on a lip the short ones have left.
+  float frontAxle = 0, rearAxle = 0;
+  for (const WheelSpec& w : vc->wheels) {
+    frontAxle = std::max(frontAxle, w.localPosition.z);
+    rearAxle = std::min(rearAxle, w.localPosition.z);
+  }
   int offRoadFrames = 0;
   std::string offRoadAt;
   while (r.finishAt < 0 && r.hazardContacts.empty() &&
@@ -239,8 +245,8 @@ TEST_P(EveryCourseOnTheKeys, StaysOnTheRoadToTheFinish) {
     const auto onRoad = [&](Vec3 from) {
       return physics.Raycast(from, from - Vec3{0, 3, 0}, body).hit;
     };
-    if (vc->IsGrounded() && !onRoad(middle) && !onRoad(middle + t.forward() * 1.3f) &&
-        !onRoad(middle - t.forward() * 1.3f) && offRoadFrames++ == 0) {
+    if (vc->IsGrounded() && !onRoad(middle) && !onRoad(middle + t.forward() * frontAxle) &&
+        !onRoad(middle + t.forward() * rearAxle) && offRoadFrames++ == 0) {
       char at[80];
       std::snprintf(at, sizeof at, "(%.1f, %.1f, %.1f) at %.2f s", middle.x, middle.y, middle.z,
                     engine().timeSinceLevelLoad());
