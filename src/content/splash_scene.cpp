@@ -95,15 +95,22 @@ void BuildSplashScene(Engine& engine) {
   loading.SetActive(false);
   gate.loading = &loading;
 
-  ui::MakeButton(
-      canvas, "Retry", {1060, 630, 190, 60}, "Retry", [g] { g->RetryConnection(); }, kQuietColour);
+  ui::Anchored(ui::MakeButton(
+                   canvas, "Retry", {1060, 630, 190, 60}, "Retry", [g] { g->RetryConnection(); },
+                   kQuietColour),
+               kAnchorBottomRight);
 
   GameObject& popup =
       ui::Panel(canvas, "InternetConnectionPopup", {340, 200, 600, 320}, kDialogBack);
   ui::Label(popup, "NoConnectionText", {30, 30, 540, 160},
             "No internet connection. Check your connection and try again.", 28);
   ui::MakeButton(
-      popup, "PopupRetry", {200, 210, 200, 70}, "Retry", [g] { g->RetryConnection(); }, kYesColour);
+      popup, "PopupRetry", {80, 210, 200, 70}, "Retry", [g] { g->RetryConnection(); }, kYesColour);
+  // Closing it (or Escape) leaves the player on the splash, which goes on to the menu by itself.
+  ui::MakeButton(
+      popup, "PopupClose", {320, 210, 200, 70}, "Close",
+      [self = Ref<GameObject>(&popup)] { SetActive(self, false); }, kQuietColour)
+      .key = KeyRole::Back;
   popup.SetActive(false);
   gate.InternetConnectionPopup = &popup;
 
