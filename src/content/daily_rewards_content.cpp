@@ -74,6 +74,7 @@ GameObject& BuildDailyRewards(GameObject& menuCanvas) {
   GameObject& root = engine.CreateObject("#DailyRewards");
   auto& rootPanel = root.AddComponent<Panel>();
   rootPanel.rect = {0, 0, 1280, 720};
+  rootPanel.anchor = kAnchorFill;
   rootPanel.layer = 10;  // over the menu's canvas
   // The timer wakes first: a later copy removes itself before its window wakes.
   auto& timer = root.AddComponent<DailyRewards>();

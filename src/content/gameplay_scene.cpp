@@ -110,12 +110,18 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   // Steering, bottom left: the wheel or the two buttons, as the player chose.
   DragControl& wheel = controls.CreateChild("SteeringWheel").AddComponent<DragControl>();
   wheel.rect = {40, 420, 260, 260};
+  // Each control keeps to the screen's edge or corner it is authored at, on any screen shape.
+  wheel.anchor = kAnchorBottomLeft;
   ui::Picture(wheel.gameObject(), "WheelRim", {0, 0, 260, 260}, "steering_wheel");
   ui._goSteeringWheel = &wheel.gameObject();
   touch.steeringWheel = &wheel;
   // Every control stays clear of the banner's strip at the bottom middle of the screen.
-  Button& left = ui::MakeButton(controls, "LeftButton", {20, 550, 140, 130}, "<", {}, kGrey);
-  Button& right = ui::MakeButton(controls, "RightButton", {170, 550, 140, 130}, ">", {}, kGrey);
+  Button& left =
+      ui::Anchored(ui::MakeButton(controls, "LeftButton", {20, 550, 140, 130}, "<", {}, kGrey),
+                   kAnchorBottomLeft);
+  Button& right =
+      ui::Anchored(ui::MakeButton(controls, "RightButton", {170, 550, 140, 130}, ">", {}, kGrey),
+                   kAnchorBottomLeft);
   ui._goLeftRightButtons = {&left.gameObject(), &right.gameObject()};
   touch.leftButton = &left;
   touch.rightButton = &right;
@@ -124,6 +130,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   // touch controls show it in that mode only, and move its knob with the stick.
   DragControl& stick = controls.CreateChild("Joystick").AddComponent<DragControl>();
   stick.rect = {60, 190, 200, 200};
+  stick.anchor = kAnchorBottomLeft;
   ui::Picture(stick.gameObject(), "StickBase", {0, 0, 200, 200}, "ripple", {1, 1, 1, 0.6f});
   touch.joystickKnob = &ui::Picture(stick.gameObject(), "StickKnob", {55, 55, 90, 90}, "control");
   touch.joystick = &stick;
@@ -135,6 +142,8 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   Button& brake = Pedal(controls, ui, "BrakePedal", {1000, 530, 120, 150}, "BRAKE", kRed);
   Button& handbrake =
       Pedal(controls, ui, "HandbrakeButton", {1000, 430, 120, 86}, "HAND", {0.75f, 0.5f, 0.1f, 1});
+  for (Button* pedal : {&gas, &reverse, &brake, &handbrake})
+    ui::Anchored(*pedal, kAnchorBottomRight);
   ui._trGasButton = &gas.gameObject().transform();
   ui._trBrakeButton = &brake.gameObject().transform();
   ui._trHandbrakeButton = &handbrake.gameObject().transform();
@@ -146,8 +155,9 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   touch.handbrakePedal = &handbrake;
 
   // The gear switch above the pedals: one face each for drive and reverse.
-  Button& gear = ui::MakeButton(controls, "GearSwitch", {1150, 330, 100, 120}, "",
-                                Call(ui, &UIController::GearChange), kGrey);
+  Button& gear = ui::Anchored(ui::MakeButton(controls, "GearSwitch", {1150, 330, 100, 120}, "",
+                                             Call(ui, &UIController::GearChange), kGrey),
+                              kAnchorBottomRight);
   gear.key = KeyRole::Gear;
   ui.DriveGearBtn =
       &ui::Picture(gear.gameObject(), "DriveGear", {10, 10, 80, 100}, "gear_drive", kGreen)
@@ -159,13 +169,16 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   ui::Label(*ui.ReverseGearBtn.get(), "Label", {0, 0, 80, 100}, "R", 44);
 
   // Top right: settings and pause.
-  ui::MakeButton(controls, "SettingsButton", {1080, 16, 80, 70}, "SET",
-                 Call(ui, &UIController::OpenSettingPanel), kGrey);
-  ui::MakeButton(controls, "PauseButton", {1180, 16, 80, 70}, "II",
-                 Call(ui, &UIController::PauseButton), kGrey)
+  ui::Anchored(ui::MakeButton(controls, "SettingsButton", {1080, 16, 80, 70}, "SET",
+                              Call(ui, &UIController::OpenSettingPanel), kGrey),
+               kAnchorTopRight);
+  ui::Anchored(ui::MakeButton(controls, "PauseButton", {1180, 16, 80, 70}, "II",
+                              Call(ui, &UIController::PauseButton), kGrey),
+               kAnchorTopRight)
       .key = KeyRole::Back;
-  ui::MakeButton(controls, "RestartLevelButton", {980, 16, 80, 70}, "\u21bb",
-                 Call(ui, &UIController::Restart), kGrey)
+  ui::Anchored(ui::MakeButton(controls, "RestartLevelButton", {980, 16, 80, 70}, "\u21bb",
+                              Call(ui, &UIController::Restart), kGrey),
+               kAnchorTopRight)
       .key = KeyRole::Restart;
 
   // Shown only while the car is stranded off the course or on its roof.
@@ -178,6 +191,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
                                  },
                                  {0.85f, 0.55f, 0.1f, 1});
   reset.key = KeyRole::Reset;
+  ui::Anchored(reset, kAnchorTop);
   reset.gameObject().SetActive(false);
   recovery.resetButton = &reset.gameObject();
 
@@ -191,7 +205,8 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   for (Text* t : texts)
     if (t->gameObject().name() == "Caption") steerHint.caption = t;
   ui._go_DraggHint = &dragHint;
-  ui._go_gearHint = &Hint(controls, "GearHint", {910, 300, 220, 180}, "Tap to reverse");
+  ui._go_gearHint = &ui::Anchored(
+      Hint(controls, "GearHint", {910, 300, 220, 180}, "Tap to reverse"), kAnchorBottomRight);
 }
 
 void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {
@@ -269,35 +284,36 @@ void BuildPausePanel(GameObject& canvas, UIController& ui) {
 }
 
 void BuildSettingsPanel(GameObject& canvas, UIController& ui) {
-  GameObject& panel = ui::Panel(canvas, "SettingsPanel", {340, 80, 600, 560}, kPanelColour);
+  // Below the top bar, so the level label and the clock stay whole above it, and above the
+  // banner's strip.
+  GameObject& panel = ui::Panel(canvas, "SettingsPanel", {340, 112, 600, 504}, kPanelColour);
   ui.settingPanel = &panel;
-  ui::Label(panel, "Title", {0, 16, 600, 56}, "SETTINGS", 42);
+  ui::Label(panel, "Title", {0, 12, 600, 52}, "SETTINGS", 40);
   Ref<UIController> hud(&ui);
-  ui.bgSound =
-      &ui::MakeToggle(panel, "MusicToggle", {60, 100, 220, 64}, "MUSIC", true, [hud](bool) {
-        if (UIController* u = hud.get()) u->bGToggle();
-      });
+  ui.bgSound = &ui::MakeToggle(panel, "MusicToggle", {40, 76, 240, 64}, "MUSIC", true, [hud](bool) {
+    if (UIController* u = hud.get()) u->bGToggle();
+  });
   ui.sfxSound =
-      &ui::MakeToggle(panel, "EffectsToggle", {320, 100, 220, 64}, "EFFECTS", true, [hud](bool) {
+      &ui::MakeToggle(panel, "EffectsToggle", {320, 76, 240, 64}, "EFFECTS", true, [hud](bool) {
         if (UIController* u = hud.get()) u->sfxToggle();
       });
-  ui::Label(panel, "SteeringCaption", {0, 190, 600, 36}, "STEERING", 28);
-  Button& wheel = ui::MakeButton(panel, "WheelChoiceButton", {60, 235, 220, 80}, "WHEEL",
+  ui::Label(panel, "SteeringCaption", {0, 156, 600, 36}, "STEERING", 28);
+  Button& wheel = ui::MakeButton(panel, "WheelChoiceButton", {40, 196, 240, 76}, "WHEEL",
                                  Call(ui, &UIController::SelectSteerSteerType), kGrey);
-  Button& buttons = ui::MakeButton(panel, "ButtonsChoiceButton", {320, 235, 220, 80}, "BUTTONS",
+  Button& buttons = ui::MakeButton(panel, "ButtonsChoiceButton", {320, 196, 240, 76}, "BUTTONS",
                                    Call(ui, &UIController::SelelctButtonSteerType), kGrey);
   ui.SteerSelectedImage =
-      &ui::Picture(wheel.gameObject(), "WheelSelected", {180, 4, 34, 34}, "tick", kGreen)
+      &ui::Picture(wheel.gameObject(), "WheelSelected", {200, 4, 34, 34}, "tick", kGreen)
            .gameObject();
   ui.ButtonsSelectedImage =
-      &ui::Picture(buttons.gameObject(), "ButtonsSelected", {180, 4, 34, 34}, "tick", kGreen)
+      &ui::Picture(buttons.gameObject(), "ButtonsSelected", {200, 4, 34, 34}, "tick", kGreen)
            .gameObject();
-  ui::Label(panel, "MoreGamesCaption", {0, 340, 600, 36}, "MORE GAMES", 28);
-  ui::MakeButton(panel, "CrossPromo1Button", {60, 385, 220, 70}, "MONSTER RAMPS",
+  ui::Label(panel, "MoreGamesCaption", {0, 286, 600, 36}, "MORE GAMES", 28);
+  ui::MakeButton(panel, "CrossPromo1Button", {40, 326, 240, 70}, "MONSTER RAMPS",
                  Call(ui, &UIController::OpenCrossPromotion1), {0.45f, 0.3f, 0.7f, 1});
-  ui::MakeButton(panel, "CrossPromo2Button", {320, 385, 220, 70}, "DRIFT YARD",
+  ui::MakeButton(panel, "CrossPromo2Button", {320, 326, 240, 70}, "DRIFT YARD",
                  Call(ui, &UIController::OpenCrossPromotion2), {0.45f, 0.3f, 0.7f, 1});
-  ui::MakeButton(panel, "CloseSettingsButton", {200, 475, 200, 64}, "CLOSE",
+  ui::MakeButton(panel, "CloseSettingsButton", {200, 420, 200, 64}, "CLOSE",
                  Call(ui, &UIController::CloseSettingPanel), kGreen)
       .key = KeyRole::Back;
   panel.SetActive(false);
@@ -370,7 +386,7 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   ui.crossPromotionPage2 = kCrossPromotionPage2;
 
   // Level label and clock stay on screen above every panel of the run.
-  GameObject& top = ui::Panel(canvas, "TopBar", {440, 8, 400, 96});
+  GameObject& top = ui::Anchored(ui::Panel(canvas, "TopBar", {440, 8, 400, 96}), kAnchorTop);
   ui._txtLevelNo = &ui::Label(top, "LevelLabel", {0, 0, 400, 48}, "LEVEL : ", 34);
   ui.timertext = &ui::Label(top, "Clock", {0, 50, 400, 40}, "00:00:00", 28);
 
@@ -381,12 +397,15 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   RunDisplay& run = canvas.AddComponent<RunDisplay>();
   run.gm = &gm;
   GameObject& controls = *ui.controlsPanel.get();
-  run.runTime = &ui::Label(controls, "RunTime", {440, 100, 400, 36}, "", 26, {1, 0.9f, 0.45f, 1});
-  run.speedometer = &ui::Label(controls, "Speedometer", {20, 20, 220, 50}, "0 km/h", 32);
+  run.runTime = &ui::Anchored(
+      ui::Label(controls, "RunTime", {440, 100, 400, 36}, "", 26, {1, 0.9f, 0.45f, 1}), kAnchorTop);
+  run.speedometer = &ui::Anchored(
+      ui::Label(controls, "Speedometer", {20, 20, 220, 50}, "0 km/h", 32), kAnchorTopLeft);
   run.speedometer->align = Text::Align::Left;
 
   // The tip card shown on the trickier courses; the player dismisses it.
-  GameObject& can = ui::Panel(canvas, "Can", {20, 110, 360, 120}, kPanelColour);
+  GameObject& can =
+      ui::Anchored(ui::Panel(canvas, "Can", {20, 110, 360, 120}, kPanelColour), kAnchorTopLeft);
   ui::Label(can, "Text", {10, 10, 300, 100}, "Tricky course: take it slow and use the brake!", 24);
   ui::MakeButton(can, "CanCloseButton", {314, 6, 40, 40}, "X", [ref = Ref<GameManager>(&gm)] {
     if (GameManager* g = ref.get()) g->disable();

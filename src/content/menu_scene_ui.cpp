@@ -35,9 +35,13 @@ GameObject& ButtonGroup(GameObject& parent, const char* name, Rect rect, Vec2 cl
 
 Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
   GameObject& gp = ui::Panel(canvas, "MainMenuGroup", {0, 0, 1280, 720});
-  ui::Label(gp, "Logo", {40, 24, 640, 96}, "STUNT PARK", 72, kGold).align = Text::Align::Left;
-  ui::Label(gp, "Tagline", {44, 112, 640, 40}, "Drive it. Jump it. Park it.", 26).align =
-      Text::Align::Left;
+  // The screen's edges and corners hold the logo and the button groups on any screen shape;
+  // PLAY stays in the middle.
+  ui::Anchored(ui::Label(gp, "Logo", {40, 24, 640, 96}, "STUNT PARK", 72, kGold), kAnchorTopLeft)
+      .align = Text::Align::Left;
+  ui::Anchored(ui::Label(gp, "Tagline", {44, 112, 640, 40}, "Drive it. Jump it. Park it.", 26),
+               kAnchorTopLeft)
+      .align = Text::Align::Left;
   gp.SetActive(false);
   mc.gp = &gp;
 
@@ -47,24 +51,30 @@ Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
   ui::MakeButton(menu, "#PlayButton", {490, 440, 300, 100}, "PLAY",
                  Bind(mc, &MainMenuController::PlayButton), kGreen);
 
-  GameObject& rate = ButtonGroup(menu, "RateButtonGroup", {24, 200, 240, 64}, {-320, 0});
+  GameObject& rate = ui::Anchored(
+      ButtonGroup(menu, "RateButtonGroup", {24, 200, 240, 64}, {-320, 0}), kAnchorLeft);
   ui::MakeButton(rate, "#RateButton", {0, 0, 240, 64}, "Rate us",
                  Bind(mc, &MainMenuController::rateus));
-  GameObject& more = ButtonGroup(menu, "MoreGamesGroup", {24, 280, 240, 64}, {-320, 0});
+  GameObject& more =
+      ui::Anchored(ButtonGroup(menu, "MoreGamesGroup", {24, 280, 240, 64}, {-320, 0}), kAnchorLeft);
   ui::MakeButton(more, "#MoreGamesButton", {0, 0, 240, 64}, "More games",
                  Bind(mc, &MainMenuController::more));
-  GameObject& privacy = ButtonGroup(menu, "PrivacyGroup", {24, 360, 240, 64}, {-320, 0});
+  GameObject& privacy =
+      ui::Anchored(ButtonGroup(menu, "PrivacyGroup", {24, 360, 240, 64}, {-320, 0}), kAnchorLeft);
   ui::MakeButton(privacy, "#PrivacyButton", {0, 0, 240, 64}, "Privacy",
                  Bind(mc, &MainMenuController::privacy));
-  GameObject& exit = ButtonGroup(menu, "ExitGroup", {24, 632, 160, 64}, {-240, 0});
+  GameObject& exit = ui::Anchored(ButtonGroup(menu, "ExitGroup", {24, 632, 160, 64}, {-240, 0}),
+                                  kAnchorBottomLeft);
   ui::MakeButton(exit, "#ExitButton", {0, 0, 160, 64}, "Exit",
                  Bind(mc, &MainMenuController::exitpanelopen), kGrey)
       .key = KeyRole::Back;
-  GameObject& daily = ButtonGroup(menu, "DailyGroup", {1016, 200, 240, 64}, {320, 0});
+  GameObject& daily =
+      ui::Anchored(ButtonGroup(menu, "DailyGroup", {1016, 200, 240, 64}, {320, 0}), kAnchorRight);
   Button& dailyButton =
       ui::MakeButton(daily, "#DailyButton", {0, 0, 240, 64}, "Daily reward", {}, kGold);
   // Above the banner's strip at the bottom of the screen.
-  GameObject& bottom = ButtonGroup(menu, "BottomBar", {340, 560, 600, 64}, {0, 190});
+  GameObject& bottom =
+      ui::Anchored(ButtonGroup(menu, "BottomBar", {340, 560, 600, 64}, {0, 190}), kAnchorBottom);
   ui::MakeButton(bottom, "#SettingsButton", {0, 0, 180, 64}, "Settings",
                  Bind(mc, &MainMenuController::openSettings));
   ui::MakeButton(bottom, "#CrossPromo1", {200, 0, 120, 64}, "Game 1",
@@ -84,7 +94,8 @@ Button* BuildMainMenu(GameObject& canvas, MainMenuController& mc) {
 }
 
 Button& BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
-  GameObject& bar = ui::Panel(canvas, "CoinBar", {930, 16, 330, 60}, kDim);
+  GameObject& bar =
+      ui::Anchored(ui::Panel(canvas, "CoinBar", {930, 16, 330, 60}, kDim), kAnchorTopRight);
   ui::Picture(bar, "CoinIcon", {10, 10, 40, 40}, "coin", kGold);
   Text& coins = ui::Label(bar, "#CoinText", {60, 0, 170, 60}, "0", 30, kGold);
   coins.align = Text::Align::Left;
@@ -95,10 +106,10 @@ Button& BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
 
 // One bar of the showroom's stat panel: its label, the empty track and the filling bar.
 GameObject& StatBar(GameObject& panel, const char* name, const char* label, float y) {
-  ui::Label(panel, std::string(name) + "Label", {16, y, 130, 36}, label, 22).align =
+  ui::Label(panel, std::string(name) + "Label", {16, y, 146, 36}, label, 20).align =
       Text::Align::Left;
-  ui::Picture(panel, std::string(name) + "Track", {150, y + 8, 170, 20}, "bar", kGrey);
-  Image& fill = ui::Picture(panel, name, {150, y + 8, 170, 20}, "bar", kGold);
+  ui::Picture(panel, std::string(name) + "Track", {168, y + 8, 152, 20}, "bar", kGrey);
+  Image& fill = ui::Picture(panel, name, {168, y + 8, 152, 20}, "bar", kGold);
   fill.fillAmount = 0;
   return fill.gameObject();
 }
@@ -107,23 +118,29 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   GameObject& room = ui::Panel(canvas, "CarSelect", {0, 0, 1280, 720});
   room.SetActive(false);
   mc.CarSelect = &room;
-  ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40);
-  ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
-                 Bind(mc, &MainMenuController::backFromCarSelect), kGrey)
+  ui::Anchored(ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40), kAnchorTop);
+  ui::Anchored(ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
+                              Bind(mc, &MainMenuController::backFromCarSelect), kGrey),
+               kAnchorTopLeft)
       .key = KeyRole::Back;
-  ui::MakeButton(room, "#LeftButton", {40, 390, 100, 100}, "<",
-                 Bind(mc, &MainMenuController::left));
-  ui::MakeButton(room, "#RightButton", {1140, 390, 100, 100}, ">",
-                 Bind(mc, &MainMenuController::right));
+  ui::Anchored(ui::MakeButton(room, "#LeftButton", {40, 390, 100, 100}, "<",
+                              Bind(mc, &MainMenuController::left)),
+               kAnchorLeft);
+  ui::Anchored(ui::MakeButton(room, "#RightButton", {1140, 390, 100, 100}, ">",
+                              Bind(mc, &MainMenuController::right)),
+               kAnchorRight);
 
   // The equip control shows its state by its picture: "Buy", "select" or "selected".
   // Above the banner's strip at the bottom of the screen.
-  Button& equip = ui::MakeButton(room, "#EquipButton", {540, 560, 200, 76}, "",
-                                 Bind(mc, &MainMenuController::EquipCar), Color::White());
+  Button& equip =
+      ui::Anchored(ui::MakeButton(room, "#EquipButton", {540, 560, 200, 76}, "",
+                                  Bind(mc, &MainMenuController::EquipCar), Color::White()),
+                   kAnchorBottom);
   equip.gameObject().GetComponent<Image>()->sprite = "select";
   mc.buyButtonCar = &equip;
 
-  Image& tag = ui::Picture(room, "PriceTag", {540, 492, 200, 56}, "pricetag", kDim);
+  Image& tag = ui::Anchored(ui::Picture(room, "PriceTag", {540, 492, 200, 56}, "pricetag", kDim),
+                            kAnchorBottom);
   ui::Picture(tag.gameObject(), "CoinIcon", {12, 10, 36, 36}, "coin", kGold);
   mc.prices = &tag;
   for (std::size_t i = 0; i < mc.carPrices.size(); ++i) {
@@ -134,7 +151,8 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   }
   tag.gameObject().SetActive(false);
 
-  GameObject& stats = ui::Panel(room, "Stats", {920, 110, 336, 240}, kDim);
+  GameObject& stats =
+      ui::Anchored(ui::Panel(room, "Stats", {920, 110, 336, 240}, kDim), kAnchorTopRight);
   mc.topspeed = &StatBar(stats, "TopSpeedBar", "Top speed", 16);
   mc.engine = &StatBar(stats, "EngineBar", "Engine", 60);
   mc.acceleration = &StatBar(stats, "AccelerationBar", "Acceleration", 104);
@@ -169,9 +187,10 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
   GameObject& screen = ui::Panel(canvas, "LevelSelect", {0, 0, 1280, 720}, kScreenBack);
   screen.SetActive(false);
   mc.levelSelect = &screen;
-  ui::Label(screen, "Title", {440, 24, 400, 60}, "Select level", 40);
-  ui::MakeButton(screen, "#BackFromLevels", {24, 24, 160, 64}, "Back",
-                 Bind(mc, &MainMenuController::backFromLevelSelect), kGrey)
+  ui::Anchored(ui::Label(screen, "Title", {440, 24, 400, 60}, "Select level", 40), kAnchorTop);
+  ui::Anchored(ui::MakeButton(screen, "#BackFromLevels", {24, 24, 160, 64}, "Back",
+                              Bind(mc, &MainMenuController::backFromLevelSelect), kGrey),
+               kAnchorTopLeft)
       .key = KeyRole::Back;
 
   const TileGrid grid = GridFor(levelCount);
@@ -197,7 +216,9 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
     Image& highlight = ui::Picture(tile, "Highlight", scaled({-6, -6, kTileW + 12, kTileH + 12}),
                                    "highlight", kGold);
     highlight.gameObject().SetActive(false);
-    ui::Label(tile, "Number", scaled({0, 8, kTileW, 64}), std::to_string(number), 44 * k);
+    // The number, the best time under it and the stars keep clear of each other and of the lock,
+    // which sits in the tile's corner.
+    ui::Label(tile, "Number", scaled({0, 6, kTileW, 52}), std::to_string(number), 40 * k);
     GameObject& slots = ui::Panel(tile, "StarSlots", scaled({15, 82, 120, 36}));
     GameObject& marks = ui::Panel(tile, "Stars", scaled({15, 82, 120, 36}));
     std::vector<Ref<GameObject>>* lists[] = {&mc.star1, &mc.star2, &mc.star3};
@@ -209,13 +230,15 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
       lists[s]->emplace_back(&star.gameObject());
     }
     ui::Picture(tile, "Shine", scaled({0, 0, kTileW, 6}), "panel", {1, 1, 1, 0.25f});
-    ui::Picture(tile, "Lock", scaled({45, 20, 60, 60}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
-    mc.bestTimes.emplace_back(&ui::Label(tile, "BestTime", scaled({0, 58, kTileW, 24}), "", 18 * k));
+    ui::Picture(tile, "Lock", scaled({kTileW - 38, 8, 30, 30}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
+    mc.bestTimes.emplace_back(
+        &ui::Label(tile, "BestTime", scaled({0, 58, kTileW, 22}), "", 16 * k));
     mc.levels.emplace_back(&tile);
   }
 
-  Button& start = ui::MakeButton(screen, "#StartLevel", {1016, 632, 240, 72}, "Start",
-                                 Bind(mc, &MainMenuController::Startlevel), kGreen);
+  Button& start = ui::Anchored(ui::MakeButton(screen, "#StartLevel", {1016, 632, 240, 72}, "Start",
+                                              Bind(mc, &MainMenuController::Startlevel), kGreen),
+                               kAnchorBottomRight);
   start.gameObject().SetActive(false);  // shown once a level is chosen
   mc.selectbtn = &start.gameObject();
 }

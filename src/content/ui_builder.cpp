@@ -2,23 +2,41 @@
 
 namespace sp::ui {
 
+namespace {
+
+constexpr Rect kWholeScreen{0, 0, 1280, 720};
+
+}  // namespace
+
 GameObject& Canvas(Engine& engine, std::string name) {
   GameObject& root = engine.CreateObject(std::move(name));
-  root.AddComponent<sp::Panel>().rect = {0, 0, 1280, 720};
+  auto& panel = root.AddComponent<sp::Panel>();
+  panel.rect = kWholeScreen;
+  panel.anchor = kAnchorFill;
   return root;
 }
 
 GameObject& Panel(GameObject& parent, std::string name, Rect rect, Color background) {
   GameObject& o = parent.CreateChild(std::move(name));
+  Widget* w = nullptr;
   if (background.a > 0) {
     Image& img = o.AddComponent<Image>();
-    img.rect = rect;
     img.color = background;
     img.sprite = "panel";
+    w = &img;
   } else {
-    o.AddComponent<sp::Panel>().rect = rect;
+    w = &o.AddComponent<sp::Panel>();
   }
+  w->rect = rect;
+  // A backdrop, a fade or a screen's group covers the whole screen, whatever its shape.
+  if (rect == kWholeScreen) w->anchor = kAnchorFill;
   return o;
+}
+
+GameObject& Anchored(GameObject& object, Anchor anchor) {
+  for (const auto& c : object.components())
+    if (auto* w = dynamic_cast<Widget*>(c.get())) w->anchor = anchor;
+  return object;
 }
 
 Text& Label(GameObject& parent, std::string name, Rect rect, std::string text, float fontSize,
@@ -66,7 +84,12 @@ Toggle& MakeToggle(GameObject& parent, std::string name, Rect rect, std::string 
   t.rect = rect;
   t.isOn = isOn;
   if (onChanged) t.onValueChanged.push_back(std::move(onChanged));
-  if (!label.empty()) Label(o, "Label", {0, 0, rect.w, rect.h}, std::move(label), 24);
+  if (!label.empty()) {
+    const Rect mark = ToggleSwitchRect({0, 0, rect.w, rect.h});
+    constexpr float kInset = 14;
+    Label(o, "Label", {kInset, 0, mark.x - 2 * kInset, rect.h}, std::move(label), 24).align =
+        Text::Align::Left;
+  }
   return t;
 }
 

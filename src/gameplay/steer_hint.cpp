@@ -48,8 +48,11 @@ void SteerHint::Update() {
   if (!found) return;
   if (Text* c = caption.get(); c != nullptr && c->text != text) c->text = text;
 
-  // The hint's rectangle is in its parent's frame: the controls' screen place less the parent's.
-  Rect parent{0, 0, 1280, 720};
+  // The hint's rectangle is in its parent's frame, measured from the parent's top left corner
+  // (its own anchor says so): the controls' screen place less the parent's.
+  self->anchor = kAnchorTopLeft;
+  const Rect screen = engine().uiScreen();
+  Rect parent = screen;
   for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
     if (const Widget* w = p->GetComponent<Widget>()) {
       parent = w->ScreenRect();
@@ -58,7 +61,7 @@ void SteerHint::Update() {
   // Room for the hint and its caption (which stands above it) over the controls?
   const float captionHeight = caption.get() != nullptr ? -caption->rect.y : 0.0f;
   Rect r = self->rect;
-  if (area.y - gap - r.h - captionHeight >= 0) {
+  if (area.y - gap - r.h - captionHeight >= screen.y) {
     r.x = area.x + area.w / 2 - r.w / 2;
     r.y = area.y - gap - r.h;
   } else {

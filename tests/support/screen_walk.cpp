@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/runner/script_runner.h"
+#include "app/runner/targets.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/log.h"
 
@@ -16,14 +17,27 @@ namespace {
 struct Step {
   const char* line;
   const char* stop = nullptr;
+  bool banner = true;  // whether the stop is looked at with a banner up
 };
 
-// The road through the game. Each stop comes after the screen's animations have ended.
+// The road through the game. Each stop comes after the screen's animations have ended. Where a
+// screen has a way back, the road takes it (and comes back) so that a walk that leaves screens
+// by Escape tries it on each of them.
 const std::vector<Step>& Road() {
   static const std::vector<Step> road = {
       {"set store showConsent int 1"},
       {"set store setConsent int 1"},
-      {"wait 4"},
+      // Offline, the splash's retry brings up the no-connection pop-up (no ads there yet).
+      {"net offline"},
+      {"wait 0.5"},
+      {"tap #Retry"},
+      {"expect active #InternetConnectionPopup"},
+      {"", "no-connection pop-up", false},
+      {"tap #PopupClose"},
+      {"frames 1"},
+      {"expect inactive #InternetConnectionPopup"},
+      {"net online"},
+      {"wait 3.5"},
       {"expect scene MainMenu"},
       {"tap #TapToStart"},
       {"wait 1.5"},
@@ -46,10 +60,22 @@ const std::vector<Step>& Road() {
       {"wait 3.5"},
       {"expect active #EquipButton"},
       {"", "showroom"},
+      {"tap #BackFromShowroom"},
+      {"wait 1.5"},
+      {"expect active #PlayButton"},
+      {"tap #PlayButton"},
+      {"wait 3.5"},
+      {"expect active #EquipButton"},
       {"tap #EquipButton"},
       {"wait 4"},
       {"expect active #Level1"},
       {"", "level selection"},
+      {"tap #BackFromLevels"},
+      {"wait 2.5"},
+      {"expect active #EquipButton"},
+      {"tap #EquipButton"},
+      {"wait 4"},
+      {"expect active #Level1"},
       {"tap #Level1"},
       {"wait 0.5"},
       {"", "level selection with a level chosen"},
@@ -99,6 +125,10 @@ const std::vector<Step>& Road() {
       {"tap #RateButton"},
       {"wait 1"},
       {"", "rating prompt"},
+      {"tap #CloseRateButton"},
+      {"wait 0.5"},
+      {"expect inactive #RatePanel"},
+      {"expect active UIController.levelComplete"},
   };
   return road;
 }
@@ -132,7 +162,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 const std::vector<ScreenShape>& ScreenShapes() {
   static const std::vector<ScreenShape> shapes = {
-      {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"21:9", 2520, 1080}};
+      {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"19.5:9", 2340, 1080}, {"21:9", 2520, 1080}};
   return shapes;
 }
 
@@ -171,7 +201,26 @@ std::vector<ShownControl> ShownControls(const Engine& engine) {
   return out;
 }
 
-std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit) {
+namespace {
+
+// In a walk that leaves screens by Escape, the line to play for a road's line: a tap on a
+// control that goes back becomes the Escape key, which must press that very control. Gives
+// the line, or an error when Escape would press another one (or none).
+std::string EscapeInstead(const Engine& engine, const std::string& line, std::string& error) {
+  if (line.rfind("tap ", 0) != 0) return line;
+  const ResolvedTarget resolved = ResolveTarget(engine, line.substr(4));
+  const Button* tapped = resolved.ok ? TargetComponent<Button>(resolved.target) : nullptr;
+  if (tapped == nullptr || tapped->key != KeyRole::Back) return line;
+  const Button* escape = TopmostKeyButton(engine, KeyRole::Back);
+  if (escape != tapped)
+    error = "Escape does not take the way back \"" + line.substr(4) + "\": it presses " +
+            (escape != nullptr ? PathOf(escape->gameObject()) : std::string("nothing"));
+  return "key escape down";
+}
+
+}  // namespace
+
+std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit, WalkOptions walk) {
   Log::SetEcho(false);
   RunnerOptions options;  // from the splash, which brings up the ad service
   std::string error;
@@ -183,19 +232,29 @@ std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit)
   for (const Step& step : Road()) {
     ++number;
     if (step.stop == nullptr) {
-      runner.Execute(number, step.line);
+      std::string line = step.line, error;
+      if (walk.leaveByEscape) line = EscapeInstead(host->engine(), line, error);
+      if (!error.empty()) return error + "\n" + transcript.str();
+      runner.Execute(number, line);
       runner.RunOwedFrames();
       if (runner.Stopped() || runner.expectsFailed() > 0)
-        return std::string("the walk could not play \"") + step.line + "\":\n" + transcript.str();
+        return "the walk could not play \"" + line + "\":\n" + transcript.str();
       continue;
     }
-    // Every screen is looked at with a banner up.
-    runner.Execute(number, "call AdsManager.SHOW_BANNER MainMenu");
-    runner.Execute(number, "frames 1");
-    runner.RunOwedFrames();
-    if (runner.Stopped() || !AdNetwork::Of(host->engine()).banner())
-      return std::string("no banner came up on the ") + step.stop + ":\n" + transcript.str();
-    visit(ScreenStop{step.stop, host->engine()});
+    // Every screen past the splash is looked at with a banner up.
+    if (step.banner) {
+      runner.Execute(number, "call AdsManager.SHOW_BANNER MainMenu");
+      runner.Execute(number, "frames 1");
+      runner.RunOwedFrames();
+      if (runner.Stopped() || !AdNetwork::Of(host->engine()).banner())
+        return std::string("no banner came up on the ") + step.stop + ":\n" + transcript.str();
+    }
+    for (const ScreenShape& shape : ScreenShapes()) {
+      host->engine().SetScreenSize(shape.width, shape.height);
+      host->RunFrame();  // what lays itself out in a frame (the steering hint) follows the shape
+      visit(ScreenStop{step.stop, host->engine(), shape, step.banner});
+    }
+    host->engine().SetScreenSize(1280, 720);
   }
   return {};
 }

@@ -16,11 +16,27 @@
 
 namespace sp::test {
 
-// One screen of the walk. The engine is as the player sees it: the screen's animations have
-// ended and a banner is up (the walk asks for one on every screen).
+// Window sizes of the screen shapes the layout must serve: 16:9, 4:3, a phone's 19.5:9 and 21:9.
+struct ScreenShape {
+  const char* name;
+  int width, height;
+};
+const std::vector<ScreenShape>& ScreenShapes();
+
+// One screen of the walk, on one screen shape. The engine is as the player sees it: the screen's
+// animations have ended, its UI is laid out on `shape` (`Engine::SetScreenSize`, with a frame
+// run since) and a banner is up (the walk asks for one on every screen past the splash).
 struct ScreenStop {
   std::string name;  // "main menu", "showroom", "HUD steering mode 2", "pause" ...
   Engine& engine;
+  ScreenShape shape;
+  bool bannerUp = true;
+};
+
+struct WalkOptions {
+  // Leave each screen that the road leaves by its way back (a control marked as the Back key)
+  // with the Escape key instead; the walk fails where Escape would press another control.
+  bool leaveByEscape = false;
 };
 
 // The real game started in `scene` (0 splash, 1 menu, 2 a level) on a fresh store, log echo off;
@@ -29,9 +45,11 @@ std::unique_ptr<GameHost> LaunchGame(int scene);
 // Runs the game this many seconds at 60 frames a second.
 void RunFor(GameHost& host, double seconds);
 
-// Plays a fresh game from the menu through every screen and calls `visit` once on each. Gives an
-// empty text, or which step of the walk could not be played (a screen the walk did not reach).
-std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit);
+// Plays a fresh game from the splash through every screen and calls `visit` on each, once per
+// screen shape (the game goes on at 16:9 between the screens). Gives
+// an empty text, or which step of the walk could not be played (a screen the walk did not reach).
+std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit,
+                            WalkOptions options = {});
 
 // A control the player can use now: an active, enabled, interactable button or toggle, or an
 // active drag control, with where it is on screen (reference units).
@@ -51,12 +69,5 @@ std::string PathOf(const GameObject& object);
 
 // Whether two rectangles share some area (touching edges do not count).
 bool Overlap(const Rect& a, const Rect& b);
-
-// Window sizes of the three screen shapes the layout must serve: 16:9, 4:3 and 21:9.
-struct ScreenShape {
-  const char* name;
-  int width, height;
-};
-const std::vector<ScreenShape>& ScreenShapes();
 
 }  // namespace sp::test

@@ -462,6 +462,16 @@ void Engine::SetApplicationPaused(bool paused) {
   UpdatePaused();
 }
 
+Rect ScreenInReference(int width, int height) {
+  const float w = static_cast<float>(std::max(width, 1));
+  const float h = static_cast<float>(std::max(height, 1));
+  const float scale = std::min(w / 1280, h / 720);
+  const float sw = w / scale, sh = h / scale;
+  return {(1280 - sw) / 2, (720 - sh) / 2, sw, sh};
+}
+
+void Engine::SetScreenSize(int width, int height) { uiScreen_ = ScreenInReference(width, height); }
+
 void Engine::SetCovered(bool covered) {
   covered_ = covered;
   UpdatePaused();

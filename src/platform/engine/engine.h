@@ -70,6 +70,10 @@ class EngineService {
 // hooks); every component's Update; then timed sequences that are due; then the end of the
 // frame: destroyed objects are freed, a requested scene load happens, and the preferences store
 // commits the frame's writes. See docs/FRAME_ORDER.md.
+// A screen of this many pixels in the UI's reference units: the 1280 x 720 box fitted into it by
+// one uniform scale and centred, plus what lies beside or above and below it.
+Rect ScreenInReference(int width, int height);
+
 class Engine {
  public:
   struct Options {
@@ -211,6 +215,13 @@ class Engine {
   NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
   // The keys, pad and tilt held now (no key is held down at launch).
   DeviceInput deviceInput;
+  // The shape of the screen the UI is shown on, in pixels (the window's size; a headless run keeps
+  // 1280 x 720). The UI's 1280 x 720 reference box is fitted into it by one uniform scale and
+  // centred, and widgets anchored to an edge keep their distance to that edge of the screen.
+  void SetScreenSize(int width, int height);
+  // The whole screen in reference units: the 1280 x 720 box, wider or taller on either side when
+  // the screen's shape is not 16:9 (x or y below 0 then).
+  [[nodiscard]] Rect uiScreen() const { return uiScreen_; }
   // The device's local clock (manual clocks advance with each frame's real time).
   DeviceClock deviceClock = DeviceClock::System();
   // Where the store, the analytics files and other per-user files live; empty keeps nothing on
@@ -267,6 +278,7 @@ class Engine {
   Ticks hostNow_ = 0;
   bool background_ = false;
   bool covered_ = false;
+  Rect uiScreen_{0, 0, 1280, 720};
   std::uint64_t sceneLoads_ = 0;
   std::uint64_t componentsCreated_ = 0;
   Ticks fixedAccumulator_ = 0;

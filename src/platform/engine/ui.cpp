@@ -8,33 +8,67 @@
 
 namespace sp {
 
-Rect Widget::ScreenRect() const {
+namespace {
+
+// One axis of a widget's rectangle laid out in a parent `extra` units longer than authored.
+void PinAxis(Pin pin, float extra, float& position, float& length) {
+  switch (pin) {
+    case Pin::Middle:
+      position += extra / 2;
+      break;
+    case Pin::Start:
+      break;
+    case Pin::End:
+      position += extra;
+      break;
+    case Pin::Stretch:
+      length += extra;
+      break;
+  }
+}
+
+}  // namespace
+
+Widget::Placement Widget::Place() const {
   // Parent offsets and scales compose from the root down; a scaled panel scales about its centre.
   const Widget* parentWidget = nullptr;
   for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
     if ((parentWidget = p->GetComponent<Widget>()) != nullptr) break;
-  Rect base = parentWidget != nullptr ? parentWidget->ScreenRect() : Rect{0, 0, 1280, 720};
-  float parentScale = parentWidget != nullptr ? base.w / std::max(parentWidget->rect.w, 1e-6f) : 1;
-  if (parentWidget == nullptr || parentWidget->rect.w <= 0) parentScale = 1;
-  Rect r{base.x + (rect.x + animOffset.x) * parentScale,
-         base.y + (rect.y + animOffset.y) * parentScale, rect.w * parentScale,
-         rect.h * parentScale};
+  Vec2 origin, scale{1, 1}, extra;
+  if (parentWidget != nullptr) {
+    const Placement parent = parentWidget->Place();
+    origin = {parent.rect.x, parent.rect.y};
+    scale = parent.scale;
+    extra = {parent.size.x - parentWidget->rect.w, parent.size.y - parentWidget->rect.h};
+  } else {
+    const Rect screen = gameObject().engine().uiScreen();
+    origin = {screen.x, screen.y};
+    extra = {screen.w - 1280, screen.h - 720};
+  }
+  Rect local{rect.x + animOffset.x, rect.y + animOffset.y, rect.w, rect.h};
+  PinAxis(anchor.x, extra.x, local.x, local.w);
+  PinAxis(anchor.y, extra.y, local.y, local.h);
+  Placement out;
+  out.size = {local.w, local.h};
+  out.rect = {origin.x + local.x * scale.x, origin.y + local.y * scale.y, local.w * scale.x,
+              local.h * scale.y};
   const Vec3 own = transform().localScale();
   const float sx = animScale * own.x, sy = animScale * own.y;
   if (sx != 1 || sy != 1) {
-    float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+    Rect& r = out.rect;
+    const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
     r.w *= sx;
     r.h *= sy;
     r.x = cx - r.w / 2;
     r.y = cy - r.h / 2;
   }
-  return r;
+  out.scale = {scale.x * sx, scale.y * sy};
+  return out;
 }
 
-float Widget::ScreenScale() const {
-  if (!(rect.h > 0)) return 1;
-  return ScreenRect().h / rect.h;
-}
+Rect Widget::ScreenRect() const { return Place().rect; }
+
+float Widget::ScreenScale() const { return Place().scale.y; }
 
 float Widget::EffectiveAlpha() const {
   float a = animAlpha;
@@ -89,6 +123,11 @@ void Button::OnDisable() { pressed_ = false; }
 void Button::Inspect(FieldVisitor& v) {
   SP_FIELD(v, interactable);
   Widget::Inspect(v);
+}
+
+Rect ToggleSwitchRect(const Rect& toggle) {
+  const float h = std::min(toggle.h * 0.5f, 34.0f), w = h * 1.8f;
+  return {toggle.x + toggle.w - w - toggle.h * 0.25f, toggle.y + (toggle.h - h) / 2, w, h};
 }
 
 void Toggle::Set(bool on) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,14 +12,38 @@ namespace sp {
 
 class Engine;
 
+// How a widget follows its parent along one axis when the parent is laid out larger than it was
+// authored (the screen wider or taller than 16:9, a stretched panel): it keeps its distance to
+// the parent's start (left or top) edge, to its end (right or bottom) edge, stays as far from the
+// middle, or keeps both distances and grows.
+enum class Pin : std::uint8_t { Middle, Start, End, Stretch };
+struct Anchor {
+  Pin x = Pin::Middle, y = Pin::Middle;
+  constexpr bool operator==(const Anchor&) const = default;
+};
+inline constexpr Anchor kAnchorMiddle{Pin::Middle, Pin::Middle};
+inline constexpr Anchor kAnchorTop{Pin::Middle, Pin::Start};
+inline constexpr Anchor kAnchorBottom{Pin::Middle, Pin::End};
+inline constexpr Anchor kAnchorLeft{Pin::Start, Pin::Middle};
+inline constexpr Anchor kAnchorRight{Pin::End, Pin::Middle};
+inline constexpr Anchor kAnchorTopLeft{Pin::Start, Pin::Start};
+inline constexpr Anchor kAnchorTopRight{Pin::End, Pin::Start};
+inline constexpr Anchor kAnchorBottomLeft{Pin::Start, Pin::End};
+inline constexpr Anchor kAnchorBottomRight{Pin::End, Pin::End};
+inline constexpr Anchor kAnchorFill{Pin::Stretch, Pin::Stretch};
+
 // Base of every UI widget: a rectangle in the reference resolution (1280 x 720), relative to the
 // nearest ancestor widget's rectangle, plus the offset, scale and alpha that a panel animation
 // applies to it and everything below it. The object's own local scale (X and Y) sizes the widget
 // about its centre too, for drawing and for hit tests alike (a pressed pedal shrinks).
+//
+// A widget without a parent widget is placed on the screen (`Engine::uiScreen`), whose middle
+// is the 1280 x 720 box: on a wider or taller screen its anchor moves it to the screen's edges.
 class Widget : public Component {
  public:
   Widget() { receivesUpdates_ = false; }
   Rect rect;
+  Anchor anchor;
   Vec2 animOffset;
   float animScale = 1;
   float animAlpha = 1;
@@ -30,6 +55,14 @@ class Widget : public Component {
   // How much larger than its own rectangle the widget is drawn (the scales of it and its
   // ancestors, not the window's): text is sized by it.
   [[nodiscard]] float ScreenScale() const;
+  // Where the widget is on the screen, how large one of its own units is there along each axis,
+  // and the size its rectangle was laid out to (its own units, after the anchor).
+  struct Placement {
+    Rect rect;
+    Vec2 scale{1, 1};
+    Vec2 size;
+  };
+  [[nodiscard]] Placement Place() const;
   // Product of this and every ancestor widget's alpha.
   [[nodiscard]] float EffectiveAlpha() const;
   void Inspect(FieldVisitor& visitor) override;
@@ -98,6 +131,10 @@ class Button final : public Widget {
  private:
   bool pressed_ = false;
 };
+
+// The switch a toggle draws at the right end of its rectangle (screen units in, screen units
+// out): its label keeps clear of it.
+Rect ToggleSwitchRect(const Rect& toggle);
 
 class Toggle final : public Widget {
   SP_COMPONENT(Toggle)

@@ -156,6 +156,8 @@ bool GameWindow::PumpEvents(Engine& engine) {
   bool open = true;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(Win(window_), &ww, &wh);
+  // The UI is laid out on the window's shape before the frame's input and updates use it.
+  engine.SetScreenSize(ww, wh);
   const UiFit fit = UiFit::For(ww, wh);  // mouse positions come in window units
   bool keysChanged = false;
   SDL_Event e;

@@ -656,8 +656,8 @@ void GlRenderer::DrawImage(const Image& img, Rect px, float alpha) {
 
 void GlRenderer::DrawToggleMark(const Toggle& t, Rect px, float alpha) {
   // A switch at the right end: the knob sits right and lit when on.
-  const float h = std::min(px.h * 0.5f, 34.0f), w = h * 1.8f;
-  const float x = px.x + px.w - w - px.h * 0.25f, y = px.y + (px.h - h) / 2;
+  const Rect mark = ToggleSwitchRect(px);
+  const float h = mark.h, w = mark.w, x = mark.x, y = mark.y;
   Color track = t.isOn ? Color{0.25f, 0.75f, 0.35f, alpha} : Color{0.35f, 0.35f, 0.38f, alpha};
   Color knob{0.96f, 0.96f, 0.96f, alpha};
   if (!t.interactable) {

@@ -12,14 +12,12 @@ std::string PlacementName(const AdNetwork& ads, int placement) {
   return ads.placementName ? ads.placementName(placement) : std::to_string(placement);
 }
 
-void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& ad) {
+void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& ad,
+                  const Rect& screen) {
   const bool video = ad.kind == AdKind::RewardedVideo;
   out.coversGame = true;
-  out.items.push_back({{0, 0, 1280, 720},
-                       "rect",
-                       video ? Color::Bytes(40, 24, 70) : Color::Bytes(16, 44, 70),
-                       "",
-                       24});
+  out.items.push_back(
+      {screen, "rect", video ? Color::Bytes(40, 24, 70) : Color::Bytes(16, 44, 70), "", 24});
   out.items.push_back({{440, 150, 400, 240}, "panel", {1, 1, 1, 0.08f}, "", 24});
   out.items.push_back({{0, 200, 1280, 80}, "", {}, "TEST AD", 64});
   out.items.push_back({{0, 290, 1280, 50},
@@ -48,11 +46,18 @@ void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& a
                          28,
                          {0.8f, 0.85f, 0.95f, 1}});
   }
-  out.closeButton = kAdCloseRect;
-  out.items.push_back({kAdCloseRect, "button", Color::Bytes(200, 60, 60), "X", 40});
+  // In the screen's top right corner, wherever that is on a screen wider or taller than 16:9.
+  const Rect close = AdCloseRect(screen);
+  out.closeButton = close;
+  out.items.push_back({close, "button", Color::Bytes(200, 60, 60), "X", 40});
 }
 
 }  // namespace
+
+Rect AdCloseRect(const Rect& screen) {
+  return {kAdCloseRect.x + (screen.x + screen.w - 1280), kAdCloseRect.y + screen.y, kAdCloseRect.w,
+          kAdCloseRect.h};
+}
 
 ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int windowHeight) {
   ServiceOverlay out;
@@ -69,7 +74,8 @@ ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int wi
                            std::min(24.0f, r.h * 0.4f),
                            Color::Bytes(40, 40, 50)});
     }
-    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner) FullScreenAd(out, *ads, *ad);
+    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner)
+      FullScreenAd(out, *ads, *ad, ScreenInReference(windowWidth, windowHeight));
   }
   if (const Toast* toast = engine.FindService<Toast>())
     if (const ToastRecord* t = toast->Current()) {

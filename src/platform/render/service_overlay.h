@@ -32,6 +32,9 @@ struct ServiceOverlay {
 inline constexpr Rect kBannerRect = kBannerStrip;
 inline constexpr Rect kAdCloseRect{1170, 24, 86, 86};
 inline constexpr Rect kToastRect{290, 560, 700, 64};
+// The full-screen ad's close control on a screen of this extent (reference units): kAdCloseRect
+// keeps its distance to the screen's top right corner.
+Rect AdCloseRect(const Rect& screen);
 
 // For a window of this size (the banner sits at the window's bottom edge).
 ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth = 1280,

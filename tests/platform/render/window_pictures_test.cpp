@@ -170,7 +170,7 @@ TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
   Picture p = Take("showroom", "--scene 1" + Screen("showroom"));
   ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   // The first car's top speed bar is filled to 0.15: golden at its start, grey further on.
-  EXPECT_TRUE(Golden(p.At(1080, 144)));
+  EXPECT_TRUE(Golden(p.At(1096, 144)));
   EXPECT_FALSE(Golden(p.At(1200, 144)));
 }
 
