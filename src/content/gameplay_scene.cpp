@@ -98,7 +98,8 @@ GameObject& Hint(GameObject& parent, std::string name, Rect rect, std::string ca
       &HintPiece(hint, "Ripple", {rect.w / 2 - 60, rect.h / 2 - 60, 120, 120}, "ripple", 0.4f);
   tweens.hand = &HintPiece(hint, "Hand", {rect.w / 2 - 30, rect.h / 2 - 10, 70, 90}, "hand", 0.85f);
   tweens.WaitTime = kHintPeriod;
-  ui::Label(hint, "Caption", {-40, -40, rect.w + 80, 36}, std::move(caption), 24);
+  // Room for two lines above the hint: the tilt mode's caption says which keys steer.
+  ui::Label(hint, "Caption", {-60, -60, rect.w + 120, 56}, std::move(caption), 20);
   hint.SetActive(false);
   return hint;
 }
@@ -210,7 +211,8 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
 }
 
 void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {
-  GameObject& panel = ui::Panel(canvas, "LevelCompletePanel", {340, 90, 600, 540}, kPanelColour);
+  // Below the level label and the clock, which stay whole above it.
+  GameObject& panel = ui::Panel(canvas, "LevelCompletePanel", {340, 108, 600, 524}, kPanelColour);
   ui.levelComplete = &panel;
   ui::Label(panel, "Title", {0, 20, 600, 60}, "LEVEL COMPLETE", 44);
   const char* names[] = {"Star1", "Star2", "Star3"};
@@ -342,8 +344,9 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
       .key = KeyRole::Back;
   improve.SetActive(false);
 
-  // Over the completion panel's stars, clear of its buttons, with its own close control.
-  GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 96, 600, 300}, kPanelColour);
+  // Over the completion panel's stars and coins (all of them, not half a line), clear of its
+  // buttons, with its own close control.
+  GameObject& panel = ui::Panel(canvas, "RatePanel", {340, 114, 600, 324}, kPanelColour);
   ui::Label(panel, "Title", {0, 24, 600, 50}, "ENJOYING STUNTPARK?", 36);
   Ref<GameObject> self(&panel);
   ui::MakeButton(

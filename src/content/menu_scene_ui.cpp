@@ -97,10 +97,10 @@ Button& BuildCoinBar(GameObject& canvas, MainMenuController& mc) {
   GameObject& bar =
       ui::Anchored(ui::Panel(canvas, "CoinBar", {930, 16, 330, 60}, kDim), kAnchorTopRight);
   ui::Picture(bar, "CoinIcon", {10, 10, 40, 40}, "coin", kGold);
-  Text& coins = ui::Label(bar, "#CoinText", {60, 0, 170, 60}, "0", 30, kGold);
+  Text& coins = ui::Label(bar, "#CoinText", {60, 0, 156, 60}, "0", 30, kGold);
   coins.align = Text::Align::Left;
   mc.coinText.emplace_back(&coins);
-  return ui::MakeButton(bar, "#FreeCoinsButton", {236, 8, 86, 44}, "+1000",
+  return ui::MakeButton(bar, "#FreeCoinsButton", {222, 8, 100, 44}, "+1000",
                         Bind(mc, &MainMenuController::ShowRewardedAd), kGreen);
 }
 

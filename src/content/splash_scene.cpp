@@ -100,15 +100,17 @@ void BuildSplashScene(Engine& engine) {
                    kQuietColour),
                kAnchorBottomRight);
 
+  // A dialog over the dimmed splash, as every pop-up of the game is.
   GameObject& popup =
-      ui::Panel(canvas, "InternetConnectionPopup", {340, 200, 600, 320}, kDialogBack);
-  ui::Label(popup, "NoConnectionText", {30, 30, 540, 160},
+      ui::Panel(canvas, "InternetConnectionPopup", {0, 0, 1280, 720}, {0, 0, 0, 0.6f});
+  GameObject& box = ui::Panel(popup, "Box", {340, 200, 600, 320}, kDialogBack);
+  ui::Label(box, "NoConnectionText", {30, 30, 540, 160},
             "No internet connection. Check your connection and try again.", 28);
   ui::MakeButton(
-      popup, "PopupRetry", {80, 210, 200, 70}, "Retry", [g] { g->RetryConnection(); }, kYesColour);
+      box, "PopupRetry", {80, 210, 200, 70}, "Retry", [g] { g->RetryConnection(); }, kYesColour);
   // Closing it (or Escape) leaves the player on the splash, which goes on to the menu by itself.
   ui::MakeButton(
-      popup, "PopupClose", {320, 210, 200, 70}, "Close",
+      box, "PopupClose", {320, 210, 200, 70}, "Close",
       [self = Ref<GameObject>(&popup)] { SetActive(self, false); }, kQuietColour)
       .key = KeyRole::Back;
   popup.SetActive(false);

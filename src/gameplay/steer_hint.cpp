@@ -68,6 +68,11 @@ void SteerHint::Update() {
     r.x = area.x + area.w + gap;
     r.y = area.y + area.h / 2 - r.h / 2;
   }
+  // The caption is wider than the hint: it stays whole on the screen.
+  if (const Text* c = caption.get()) {
+    const float left = std::min(0.0f, c->rect.x), right = std::max(r.w, c->rect.x + c->rect.w);
+    r.x = std::clamp(r.x, screen.x - left, screen.x + screen.w - right);
+  }
   r.x -= parent.x;
   r.y -= parent.y;
   if (!(r == self->rect)) self->rect = r;

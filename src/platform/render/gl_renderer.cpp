@@ -685,18 +685,10 @@ void GlRenderer::DrawText(const Text& t, Rect px, float alpha, float scale) {
 void GlRenderer::DrawLabel(const std::string& text, Rect px, float fontPixels, Color c,
                            Text::Align align) {
   if (text.empty() || c.a <= 0.002f) return;
-  int size = std::max(6, static_cast<int>(std::lround(fontPixels)));
-  int wrap = 0;
-  const int width = text_.Measure(text, size);
-  if (width > px.w && px.w > 0) {
-    // Too long for its box: onto more lines when there is room for them, else smaller.
-    if (text.find(' ') != std::string::npos && px.h > static_cast<float>(size) * 1.9f)
-      wrap = static_cast<int>(px.w);
-    else
-      size = std::max(
-          6, static_cast<int>(static_cast<float>(size) * px.w / static_cast<float>(width)));
-  }
-  const TextCache::Entry* e = text_.Get(text, size, wrap, static_cast<int>(align));
+  // Too long for its box: onto more lines when there is room for them, else smaller.
+  const TextFit fit = FitText(text_.metrics(), text, fontPixels, px);
+  const int size = fit.pixelSize;
+  const TextCache::Entry* e = text_.Get(text, size, fit.wrapWidth, static_cast<int>(align));
   if (e == nullptr) return;
   HashUi(text.data(), text.size());
   HashUi(&size, sizeof size);

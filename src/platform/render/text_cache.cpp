@@ -4,55 +4,15 @@
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
-#include <filesystem>
-
-#include "platform/engine/log.h"
-
 namespace sp::render {
 namespace {
 
 constexpr std::uint64_t kKeepFrames = 120;
-constexpr const char* kFontCandidates[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/TTF/DejaVuSans.ttf",
-};
 
 }  // namespace
 
 TextCache::~TextCache() {
   for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
-  for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-}
-
-bool TextCache::Open() {
-  for (const char* path : kFontCandidates) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-      fontPath_ = path;
-      return true;
-    }
-  }
-  Log::Error("render", "no DejaVu font found (install fonts-dejavu-core): texts are not drawn");
-  return false;
-}
-
-void* TextCache::Font(int pixelSize) {
-  auto it = fonts_.find(pixelSize);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(fontPath_.c_str(), pixelSize);
-  if (font == nullptr) Log::Error("render", std::string("cannot open the font: ") + TTF_GetError());
-  fonts_[pixelSize] = font;
-  return font;
-}
-
-int TextCache::Measure(const std::string& text, int pixelSize) {
-  if (!open() || text.empty()) return 0;
-  auto* font = static_cast<TTF_Font*>(Font(pixelSize));
-  int w = 0, h = 0;
-  if (font == nullptr || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
-  return w;
 }
 
 const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, int wrapWidth,
@@ -66,7 +26,7 @@ const TextCache::Entry* TextCache::Get(const std::string& text, int pixelSize, i
   }
   Entry& e = entries_[key];
   e.lastUsed = frame_;
-  auto* font = static_cast<TTF_Font*>(Font(pixelSize));
+  auto* font = static_cast<TTF_Font*>(metrics_.Font(pixelSize));
   if (font == nullptr) return nullptr;
   const SDL_Color white{255, 255, 255, 255};
   TTF_SetFontWrappedAlign(font, lineAlign == 1   ? TTF_WRAPPED_ALIGN_CENTER
