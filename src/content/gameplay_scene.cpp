@@ -197,7 +197,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
   recovery.resetButton = &reset.gameObject();
 
   // The steering hint follows the steering controls on show and says how to use them; the gear
-  // hint stands left of the gear switch, not over it.
+  // hint stands left of the gear switch and above the handbrake, over neither.
   GameObject& dragHint = Hint(controls, "DragHint", {60, 320, 220, 220}, "Drag to steer");
   SteerHint& steerHint = dragHint.AddComponent<SteerHint>();
   steerHint.touch = &touch;
@@ -207,7 +207,7 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
     if (t->gameObject().name() == "Caption") steerHint.caption = t;
   ui._go_DraggHint = &dragHint;
   ui._go_gearHint = &ui::Anchored(
-      Hint(controls, "GearHint", {910, 300, 220, 180}, "Tap to reverse"), kAnchorBottomRight);
+      Hint(controls, "GearHint", {910, 250, 220, 180}, "Tap to reverse"), kAnchorBottomRight);
 }
 
 void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {

@@ -129,6 +129,13 @@ const std::vector<Step>& Road() {
       {"wait 0.5"},
       {"expect inactive #RatePanel"},
       {"expect active UIController.levelComplete"},
+      // Level 2 starts with the gear hint.
+      {"set store LevelNo int 2"},
+      {"set store UnlockLevels int 1"},
+      {"call UIController.Restart"},
+      {"wait 2"},
+      {"expect active UIController._go_gearHint"},
+      {"", "HUD with the gear hint"},
   };
   return road;
 }
