@@ -65,13 +65,15 @@ class WindowPictures : public ::testing::Test {
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
-  Picture Take(const std::string& name, const std::string& args) {
+  Picture Take(const std::string& name, const std::string& args,
+               const std::string& size = "1280x720") {
     const std::string file = (dir_ / (name + ".png")).string();
     // Each test process looks for a free display from its own number up, so tests running side
     // by side do not race for the same one.
     const std::string start = std::to_string(200 + ::getpid() % 4000);
-    ShellRun r = Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 1280x720x24' " +
-                       STUNTPARK_WINDOW_EXE + " --screenshot " + file + " " + args);
+    ShellRun r =
+        Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 " + size + "x24' " +
+              STUNTPARK_WINDOW_EXE + " --size " + size + " --screenshot " + file + " " + args);
     EXPECT_EQ(r.status, 0) << r.output;
     Picture p;
     EXPECT_TRUE(ReadImage(file, p.width, p.height, p.rgba)) << r.output;
@@ -121,6 +123,17 @@ TEST_F(WindowPictures, ACourseInPlayShowsTheSkyTheRoadAndThePedals) {
   EXPECT_GT(sky[2], sky[0]) << "blue above the horizon";
   EXPECT_TRUE(Greenish(p.At(1195, 520))) << "the gas pedal, bottom right";
   EXPECT_TRUE(Reddish(p.At(1060, 560))) << "the brake pedal beside it";
+}
+
+// On a 21:9 window (2520 x 1080: 1680 x 720 reference units at 1.5 pixels each, 200 beside the
+// 1280 x 720 box on either side) the pedals keep to the window's right edge, where they sit on
+// a 16:9 one, rather than to the right edge of a middle column.
+TEST_F(WindowPictures, OnAWideWindowTheControlsKeepToItsEdges) {
+  Picture p = Take("play_wide", "--scene 2 --frames 90", "2520x1080");
+  ASSERT_EQ(p.width, 2520);
+  ASSERT_EQ(p.height, 1080);
+  EXPECT_TRUE(Greenish(p.At((1195 + 400) * 3 / 2, 520 * 3 / 2))) << "the gas pedal, bottom right";
+  EXPECT_TRUE(Reddish(p.At((1060 + 400) * 3 / 2, 560 * 3 / 2))) << "the brake pedal beside it";
 }
 
 // Width in pixels of the run of `p`'s row `y` around `x` that keeps the colour found at `x`.
