@@ -104,7 +104,7 @@ TEST_F(AutopilotTest, DrivesARouteThroughItsPointsAndStopsAfterTheLast) {
   EXPECT_NEAR(vc->speed(), 0, 0.1f);
 }
 
-// Course 1 runs from its spawn at the origin through (0, 0, 20) to the finish at (0, 0, 66). A car
+// Course 1 runs from its spawn at the origin through (0, 0, 20) to the finish at (0, 0, 63). A car
 // standing at z = 40 when the autopilot comes on is already past the first point: it drives on
 // to the finish instead of turning back for it.
 TEST_F(AutopilotTest, TurnedOnMidCourseJoinsTheRouteWhereTheCarIs) {

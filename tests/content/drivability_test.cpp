@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "gameplay/revive_trigger_point.h"
 #include "gameplay/ui_controller.h"
 #include "key_driver.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/physics/physics.h"
@@ -38,6 +40,8 @@ constexpr int kCourseCount = 18;
 // never needs more.
 constexpr double kGiveUpSeconds = 45;
 constexpr double kThreeStarSeconds = 30;
+// The completion panel, whose clock the stars read, comes this long after the finish.
+constexpr double kPanelDelay = 4;
 
 struct Contact {
   std::string hazard;
@@ -90,6 +94,13 @@ struct RunResult {
   std::vector<Contact> hazardContacts;
   std::string stuckAt;  // where the car was when the run gave up
 };
+
+// The autopilot's finish time of each course and car, kept across the tests of this program so
+// that a course already driven by one test is not driven again by the next (-1: no finish).
+std::map<std::pair<int, int>, double>& AutopilotFinishes() {
+  static std::map<std::pair<int, int>, double> finishes;
+  return finishes;
+}
 
 class CourseDrive : public ::testing::Test {
  protected:
@@ -148,7 +159,20 @@ class CourseDrive : public ::testing::Test {
     RunResult r;
     Start(levelNumber, carNumber, r, route);
     if (!HasFatalFailure()) RunToPanel(levelNumber, r);
+    if (route == nullptr && !HasFatalFailure())
+      AutopilotFinishes()[{levelNumber, carNumber}] =
+          r.completed && r.hazardContacts.empty() ? r.finishAt : -1;
     return r;
+  }
+
+  // The autopilot's finish time on a course with a car, driven now unless an earlier test did.
+  double FinishTime(int levelNumber, int carNumber) {
+    const auto known = AutopilotFinishes().find({levelNumber, carNumber});
+    if (known != AutopilotFinishes().end()) return known->second;
+    TearDown();
+    SetUp();
+    Drive(levelNumber, carNumber);
+    return AutopilotFinishes()[{levelNumber, carNumber}];
   }
 
   UIController& ui() { return *engine().FindObjectOfType<UIController>(); }
@@ -211,6 +235,177 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& p) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourse, ::testing::ValuesIn(AllCourses()), CaseName);
+
+// The curve: from level 3 on, the courses grow longer and tighter, so the autopilot's margin
+// under the star rule's three-star finish (26 s after the scene load) shrinks level by level, and
+// a good run of the last four courses takes 18 to 25 s with every car. The margin of a level is
+// its slimmest over the cars.
+TEST_F(CourseDrive, TheMarginUnderThreeStarsShrinksFromLevelThreeToTheLast) {
+  const int cars = static_cast<int>(ShippedCatalogue().cars.size());
+  const double threeStarFinish = kThreeStarSeconds - kPanelDelay;
+  std::vector<double> margin;
+  std::string table;
+  for (int level = 3; level <= kCourseCount; ++level) {
+    double slimmest = 1e9;
+    for (int car = 0; car < cars; ++car) {
+      const double at = FinishTime(level, car);
+      ASSERT_GE(at, 0) << "level " << level << " car " << car << ": the autopilot did not finish";
+      slimmest = std::min(slimmest, threeStarFinish - at);
+      if (level > kCourseCount - 4) {
+        EXPECT_GE(at, 18) << "level " << level << " car " << car << ": a late course too short";
+        EXPECT_LE(at, 25) << "level " << level << " car " << car << ": a late course too long";
+      }
+    }
+    margin.push_back(slimmest);
+    table += " " + std::to_string(level) + ":" + std::to_string(slimmest).substr(0, 4);
+  }
+  // A least-squares line through the margins falls by at least half a second a level...
+  const double n = static_cast<double>(margin.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < margin.size(); ++i) {
+    const double x = static_cast<double>(i);
+    sx += x;
+    sy += margin[i];
+    sxx += x * x;
+    sxy += x * margin[i];
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  EXPECT_LE(slope, -0.5) << "margins by level:" << table;
+  // ... and no course leaves more room than the one two levels before it.
+  for (std::size_t i = 2; i < margin.size(); ++i)
+    EXPECT_LE(margin[i], margin[i - 2]) << "level " << i + 3 << "; margins by level:" << table;
+  EXPECT_GT(margin.back(), 0) << "margins by level:" << table;
+  std::printf("[ margins  ]%s (slope %.2f s a level)\n", table.c_str(), slope);
+}
+
+// No hazard is sprung on the player: on every course, each hazard is in the chase camera's view,
+// with nothing solid between (the car included), for at least 1.5 s of the run before the car
+// comes closest to it. Driven with the quickest car, which gives the least time to look.
+class EveryCourseInView : public CourseDrive, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryCourseInView, EveryHazardIsSeenForLongEnoughBeforeTheCarReachesIt) {
+  const int level = GetParam();
+  const CourseInfo& info = ShippedCatalogue().courses.infos.at(static_cast<std::size_t>(level - 1));
+  int quickest = 0;
+  const auto& cars = ShippedCatalogue().cars;
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    if (cars[i].handling.topSpeed > cars[static_cast<std::size_t>(quickest)].handling.topSpeed)
+      quickest = static_cast<int>(i);
+  RunResult r;
+  Start(level, quickest, r);
+  ASSERT_FALSE(HasFatalFailure());
+  GameObject& camera = engine().FindObjectOfType<GameManager>()->chaseCamera->gameObject();
+  // The narrowest screen the game is played on: 4:3 around the camera's upright field of view.
+  const float halfUp =
+      std::tan(camera.GetComponent<Camera>()->fieldOfView * 0.5f * Quat::kDegToRad);
+  const float halfAcross = halfUp * 4.0f / 3.0f;
+  constexpr float kSightMetres = 80;  // farther than this, a hazard is no more than a speck
+  struct Watch {
+    GameObject* hazard;
+    std::vector<Vec3> points;  // its middle and the middle of its top
+    double seen = 0;           // seconds in view before the closest approach so far
+    double seenAtClosest = 0;
+    float closest = 1e9f;
+  };
+  std::vector<Watch> watches;
+  for (obstacles* o : engine().FindObjectsOfType<obstacles>()) {
+    const Vec3 middle = o->transform().position();
+    const float half = o->gameObject().GetComponent<MeshRenderer>()->size.y * 0.5f;
+    watches.push_back({&o->gameObject(), {middle, middle + Vec3{0, half - 0.05f, 0}}});
+  }
+  ASSERT_EQ(watches.empty(), level < 3) << info.file << ": hazards from level 3 on, none before";
+  const PhysicsWorld& physics = PhysicsWorld::Of(engine());
+  UIController& hud = ui();
+  while (r.finishAt < 0 && engine().timeSinceLevelLoad() < kGiveUpSeconds &&
+         !hud.levelFail->activeSelf()) {
+    engine().RunFrameSeconds(kFrame);
+    const Vec3 eye = camera.transform().position();
+    const Quat look = camera.transform().rotation().Inverse();
+    const Vec3 carAt = car().transform().position();
+    for (Watch& w : watches) {
+      bool inView = false;
+      for (Vec3 p : w.points) {
+        const Vec3 local = look.Rotate(p - eye);
+        if (local.z <= 0.1f || Vec3::Distance(p, eye) > kSightMetres ||
+            std::fabs(local.x) > halfAcross * local.z || std::fabs(local.y) > halfUp * local.z)
+          continue;
+        const PhysicsWorld::RayHit hit = physics.Raycast(eye, p);
+        inView = inView || !hit.hit ||
+                 (hit.collider != nullptr && &hit.collider->gameObject() == w.hazard);
+      }
+      if (inView) w.seen += kFrame;
+      const float d =
+          Vec3::Distance(Vec3{carAt.x, 0, carAt.z}, Vec3{w.points[0].x, 0, w.points[0].z});
+      if (d < w.closest) {
+        w.closest = d;
+        w.seenAtClosest = w.seen;
+      }
+    }
+  }
+  ASSERT_GE(r.finishAt, 0) << info.file << ": the autopilot did not finish";
+  for (const Watch& w : watches) {
+    const Vec3 at = w.points[0];
+    EXPECT_GE(w.seenAtClosest, 1.5)
+        << info.file << ": " << w.hazard->name() << " at (" << at.x << ", " << at.z
+        << ") in view only " << w.seenAtClosest << " s before the car came closest";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCourseInView, ::testing::Range(1, kCourseCount + 1),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "level%02d", p.param);
+                           return std::string(name);
+                         });
+
+// A player who only holds the gas: full throttle all the way, steering to follow the route's
+// middle line (the autopilot's own steering), never braking. From level 3 on every course must
+// stop that player short of three stars: a hazard, a fall off the course or a finish too late.
+class GasOnly : public CourseDrive, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(GasOnly, MissesThreeStarsFromLevelThreeOn) {
+  const auto [level, carNumber] = GetParam();
+  const CourseInfo& info = ShippedCatalogue().courses.infos.at(static_cast<std::size_t>(level - 1));
+  RunResult r;
+  Start(level, carNumber, r);
+  ASSERT_FALSE(HasFatalFailure());
+  // No point is ever slow enough to call for the brake.
+  pilot().routeSpeed.assign(info.route.size(), 1000.0f);
+  const float fallHeight = engine().FindObjectOfType<GameManager>()->fallHeight;
+  bool fell = false;
+  UIController& hud = ui();
+  while (engine().timeSinceLevelLoad() < kGiveUpSeconds && !hud.levelComplete->activeSelf() &&
+         !hud.levelFail->activeSelf()) {
+    engine().RunFrameSeconds(kFrame);
+    // A fall after the finish takes nothing away: the finish has counted.
+    if (r.finishAt < 0 && car().transform().position().y < fallHeight) {
+      fell = true;
+      break;
+    }
+  }
+  r.stars = ProgressStore(engine()).ReadInt(keys::StarLevel(level), 0);
+  const char* how = !r.hazardContacts.empty() ? "hit a hazard"
+                    : fell                    ? "fell off"
+                    : r.finishAt < 0          ? "never finished"
+                    : r.stars < 3             ? "finished too late"
+                                              : "three stars";
+  std::printf("[ gas only ] %s car %d: %s (finish %.2f s)\n", info.file.c_str(), carNumber, how,
+              r.finishAt);
+  EXPECT_LT(r.stars, 3) << info.file << " car " << carNumber
+                        << ": three stars on the gas alone, finish at " << r.finishAt << " s";
+  EXPECT_TRUE(fell || !r.hazardContacts.empty() || r.finishAt < 0 ||
+              r.finishAt > kThreeStarSeconds - kPanelDelay)
+      << info.file << ": the gas-only run neither failed nor finished late";
+}
+
+std::vector<Case> CoursesFromLevelThree() {
+  std::vector<Case> cases;
+  for (const Case& c : AllCourses())
+    if (c.level >= 3) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, GasOnly, ::testing::ValuesIn(CoursesFromLevelThree()), CaseName);
 
 // The same courses on the keyboard: a simple driver on the arrow keys (all or nothing), steering
 // for a point a little way down the course's route, holds every car on the road from the spawn
@@ -361,13 +556,13 @@ TEST_F(CourseDrive, TheHudShowsTheRunsTimeAndTheSpeed) {
   EXPECT_EQ(text("Speedometer"), std::to_string(std::lround(kmh)) + " km/h");
 }
 
-// Course 6 lines its road with barrels; a route through the first one (at x = -3.2, z = 16) must
-// end the run in a failure: contact, no control, the failure panel 3 s later with revive offered,
-// and no result stored.
+// Course 6 fences the outside of its first corner (the barrier at x = -4.7 beside z = 20 to 33); a
+// route into it must end the run in a failure: contact, no control, the failure panel 3 s later
+// with revive offered, and no result stored.
 TEST_F(CourseDrive, DrivingIntoAHazardFailsTheRun) {
-  const std::vector<Vec3> intoBarrel{{0, 0, 6}, {-3.2f, 0, 16}, {-3.2f, 0, 40}};
-  const RunResult r = Drive(6, 0, &intoBarrel);
-  ASSERT_FALSE(r.hazardContacts.empty()) << "the car missed the barrel; car at " << r.stuckAt;
+  const std::vector<Vec3> intoBarrier{{0, 0, 6}, {-4.7f, 0, 22}, {-4.7f, 0, 40}};
+  const RunResult r = Drive(6, 0, &intoBarrier);
+  ASSERT_FALSE(r.hazardContacts.empty()) << "the car missed the barrier; car at " << r.stuckAt;
   EXPECT_TRUE(r.failed);
   EXPECT_FALSE(r.completed);
   EXPECT_LT(r.finishAt, 0);
@@ -379,12 +574,15 @@ TEST_F(CourseDrive, DrivingIntoAHazardFailsTheRun) {
   EXPECT_NEAR(r.panelAt - r.hazardContacts.front().at, 3.0, 2 * kFrame);
 }
 
-// Past course 6's checkpoint, a swerve into a barrel fails the run; revive puts the car back at
-// the checkpoint, the autopilot picks the course's route up from there and the finish completes
-// the run. The player lingers on the failure panel long enough that the whole run, counted from
-// the scene load, passes the three-star 30 s: the revived run earns two stars, not three.
+// Past course 6's checkpoint (after its first corner, at x = 17, z = 29, facing +X), a car that
+// runs straight on over the bridge into the fence of the second corner fails the run; revive puts
+// the car back at the checkpoint, the autopilot picks the course's route up from there and the
+// finish completes the run. The player lingers on the failure panel long enough that the whole
+// run, counted from the scene load, passes the three-star 30 s: the revived run earns two stars,
+// not three.
 TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
-  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-3.2f, 0, 70}, {-3.2f, 0, 90}};
+  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20},  {2.6f, 0, 26.4f}, {9, 0, 29},
+                                            {17, 0, 29}, {53, 0, 29},      {72, 0, 29}};
   RunResult r;
   // Slow enough that the car, out of control after the contact, rolls to a stop short of the
   // finish.
@@ -404,7 +602,8 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   pilot().routeSpeed = ShippedCatalogue().courses.infos[5].routeSpeed;
   ui().Revive();
   EXPECT_FALSE(ui().levelFail->activeSelf());
-  EXPECT_NEAR(car().transform().position().z, 58, 0.5) << "put back at the checkpoint's marker";
+  EXPECT_NEAR(Vec3::Distance(car().transform().position(), Vec3{17, 0.05f, 29}), 0, 0.5)
+      << "put back at the checkpoint's marker";
   RunToPanel(6, r);
   EXPECT_EQ(r.hazardContacts.size(), contactsBefore) << Describe(r.hazardContacts);
   ASSERT_TRUE(r.completed) << "car at " << r.stuckAt;
@@ -413,14 +612,27 @@ TEST_F(CourseDrive, AReviveAtTheCheckpointLetsTheRunFinish) {
   EXPECT_EQ(r.stars, 2);
 }
 
-// At 10 m/s a car that hits course 6's barrel at z = 70 is carried on, out of control, over the
-// finish: the trigger brakes it, and the failure still stands. Revived at the checkpoint, it must
-// drive at full pace again and finish with a completion of its own.
+// A car that scrapes the barrier of course 6's finish lane (x = 59.7 to 60.2, z = 44 to 52) at
+// 10 m/s is carried on, out of control, over the finish: the trigger brakes it, and the failure
+// still stands. Revived at the checkpoint, it must drive at full pace again and finish with a
+// completion of its own.
 TEST_F(CourseDrive, ACarThatRolledOverTheFinishAfterAHazardIsRevivedAtFullPace) {
-  const std::vector<Vec3> pastTheCheckpoint{{0, 0, 20}, {0, 0, 64}, {-2.8f, 0, 70}, {-2.8f, 0, 90}};
+  // The course's own route round the second corner, then a swerve into the lane's left barrier.
+  std::vector<Vec3> pastTheCheckpoint;
+  std::vector<float> speeds;
+  const CourseInfo& course = ShippedCatalogue().courses.infos[5];
+  for (std::size_t i = 0; i < course.route.size() && course.route[i].z <= 38.5f; ++i) {
+    pastTheCheckpoint.push_back(course.route[i]);
+    speeds.push_back(course.routeSpeed[i]);
+  }
+  for (Vec3 p : {Vec3{62, 0, 42}, Vec3{60.6f, 0, 47}, Vec3{60.6f, 0, 62}}) {
+    pastTheCheckpoint.push_back(p);
+    speeds.push_back(10);
+  }
   RunResult r;
   Start(6, 0, r, &pastTheCheckpoint, 10);
   ASSERT_FALSE(HasFatalFailure());
+  pilot().routeSpeed = speeds;
   RunToPanel(6, r);
   ASSERT_TRUE(r.failed) << "no failure; car at " << r.stuckAt;
   for (int i = 0; i < 8 * 60; ++i) engine().RunFrameSeconds(kFrame);

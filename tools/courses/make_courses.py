@@ -1,12 +1,24 @@
 #!/usr/bin/env python3
-"""Writes the eighteen shipped course files, data/courses/level01.json ... level18.json.
+"""Writes the eighteen shipped course files, data/courses/level01.json ... level18.json, and checks
+each one before it is written.
 
-The files are the data the game loads; this script is how they were laid out, with helpers for
-roads, ramps, jumps, bridges and hazards and a sanity check of every route (it stays on the
-geometry and clear of hazards). Edit a course here and run the script, or edit the JSON by hand:
-the course loader and the drivability test check either way. The game plays every course file
-of data/courses in file-name order (or in the order of data/courses/index.json), so a new course
-is a new file; its "props" name the gameplay scene's objects it shows at its start.
+The files are the data the game loads; this script is how they were laid out. A course is drawn
+by a pen that walks from the start: straights, corners, ramps, jumps, bridges and finish bays, each
+laying its road, its hazards and its stretch of the autopilot's route. Edit a course here and run
+the script, or edit the JSON by hand: the course loader and the drivability test check either way.
+The game plays every course file of data/courses in file-name order (or in the order of
+data/courses/index.json), so a new course is a new file; its "props" name the gameplay scene's
+objects it shows at its start.
+
+The curve: levels 1 and 2 teach (a straight; one corner ending in a bay against a kerb, where an
+overrun is undone in reverse). From level 3 on every course has hazards and asks for the brake and
+the steering: corners fenced by barriers on their outside after a straight long enough to be fast
+on, jumps whose landing decks end in a corner, narrow bridges, and a finish bay at the end of a
+narrow lane with a barrier behind it, so a car that arrives at full speed hits it. The courses grow
+longer and tighter as the levels rise.
+
+Hazards are grouped into sections; a checkpoint closes each section that has another after it, so
+a revive never puts the car back before a stretch already driven, and never between two sections.
 
 Course frame: +X right, +Y up, +Z forward; road tops at y = 0 unless raised; the car starts at
 the origin facing +Z. A ramp rises along its own +Z (yaw turns it).
@@ -18,89 +30,199 @@ import re
 import sys
 
 GREY = [0.55, 0.57, 0.6]
-DARK = [0.4, 0.42, 0.46]
 RAMP = [0.9, 0.62, 0.2]
 WOOD = [0.5, 0.36, 0.22]
+KERB = [0.75, 0.75, 0.72]
 CAR_HALF_WIDTH = 0.9
+# What the car keeps clear of a hazard's footprint beyond its own half width.
+HAZARD_CLEARANCE = 0.5
 # The gameplay scene's objects a course can show at its start (the loader knows the same list).
 PROPS = ("can",)
 # The tip card ("can") comes up on the trickier courses.
 TIP_CARD_LEVELS = (3, 4, 10, 14, 16, 17, 18)
+# The longest stretch of a route over nothing: a jump from a ramp's lip.
+MAX_JUMP = 12.0
+
+HEADINGS = {(0, 1): "+z", (0, -1): "-z", (1, 0): "+x", (-1, 0): "-x"}
 
 
 class Course:
-    def __init__(self, n, title, bound):
+    def __init__(self, n, title, bound=30):
         self.n, self.title, self.bound = n, title, bound
         self.props = ["can"] if n in TIP_CARD_LEVELS else []
         self.geometry, self.hazards, self.checkpoints, self.route = [], [], [], []
         self.finish_box = None
-        self.surfaces = []  # (x0, x1, z0, z1, top) for the route check
-        self.blocks = []    # hazard footprints for the route check
+        self.surfaces = []  # (x0, x1, z0, z1, top, kind) for the route check; top None: a gap
+        self.blocks = []    # (x0, x1, z0, z1, section) hazard footprints
         self.gates = []     # checkpoint footprints: the route must pass through each
+        self.section = 0    # the hazard section being laid; 0 before the first
+        # The pen: where the road goes on from, its heading (a unit step on X or Z) and height.
+        self.x, self.z, self.dx, self.dz, self.y = 0.0, 0.0, 0, 1, 0.0
 
-    # ---- geometry ----
-    def road(self, x0, x1, z0, z1, top=0.0, thick=1.0, kind="box", colour=None):
+    def name(self):
+        return f"level{self.n:02d}"
+
+    # ---- geometry in the course frame ----
+    def box(self, x0, x1, z0, z1, top=0.0, thick=1.0, kind="box", colour=None):
+        x0, x1, z0, z1 = min(x0, x1), max(x0, x1), min(z0, z1), max(z0, z1)
         self.geometry.append({
             "kind": kind, "size": [x1 - x0, thick, z1 - z0],
             "position": [(x0 + x1) / 2, top - thick / 2, (z0 + z1) / 2],
             "colour": colour or (WOOD if kind == "bridge" else GREY)})
-        self.surfaces.append((x0, x1, z0, z1, top))
+        self.surfaces.append((x0, x1, z0, z1, top, kind))
 
-    def bridge(self, x0, x1, z0, z1, top=0.0):
-        self.road(x0, x1, z0, z1, top, 0.6, "bridge")
-
-    def ramp(self, x0, x1, z0, z1, base, height, heading):
-        """A wedge over the box x0..x1, z0..z1 rising `height` towards `heading` (+z, -z, +x, -x)."""
+    def wedge(self, x0, x1, z0, z1, base, height, heading):
+        """A ramp over the box x0..x1, z0..z1 rising `height` towards `heading` (+z, -z, +x, -x)."""
+        x0, x1, z0, z1 = min(x0, x1), max(x0, x1), min(z0, z1), max(z0, z1)
         yaw = {"+z": 0, "-z": 180, "+x": 90, "-x": -90}[heading]
         across, along = (x1 - x0, z1 - z0) if heading in ("+z", "-z") else (z1 - z0, x1 - x0)
         self.geometry.append({
             "kind": "ramp", "size": [across, height, along],
             "position": [(x0 + x1) / 2, base + height / 2, (z0 + z1) / 2],
             "rotation": [0, yaw, 0], "colour": RAMP})
-        self.surfaces.append((x0, x1, z0, z1, base + height))
+        self.surfaces.append((x0, x1, z0, z1, base + height, "ramp"))
 
-    def gap(self, x0, x1, z0, z1):
-        """A jump's gap: the route may fly over it."""
-        self.surfaces.append((x0, x1, z0, z1, None))
-
-    # ---- hazards ----
-    def barrel(self, x, z, base=0.0, d=0.9, h=1.2):
-        self.hazards.append({"shape": "cylinder", "size": [d, h, d], "position": [x, base + h / 2, z]})
-        self.blocks.append((x - d / 2, x + d / 2, z - d / 2, z + d / 2))
-
-    def pillar(self, x, z, top, d=0.8, height=8.0):
-        self.hazards.append({"shape": "cylinder", "size": [d, height, d],
-                             "position": [x, top + 1.2 - height / 2, z]})
-        self.blocks.append((x - d / 2, x + d / 2, z - d / 2, z + d / 2))
-
-    def wall(self, x0, x1, z0, z1, base=0.0, h=1.0):
+    def hazard_box(self, x0, x1, z0, z1, base=0.0, h=1.0):
+        x0, x1, z0, z1 = min(x0, x1), max(x0, x1), min(z0, z1), max(z0, z1)
         self.hazards.append({"shape": "box", "size": [x1 - x0, h, z1 - z0],
                              "position": [(x0 + x1) / 2, base + h / 2, (z0 + z1) / 2]})
-        self.blocks.append((x0, x1, z0, z1))
+        self.blocks.append((x0, x1, z0, z1, self.section))
 
-    # ---- finish, checkpoints, route ----
-    def finish(self, x, z, sx, sz, base=0.0):
-        self.finish_box = (x, z, sx, sz, base)
+    def hazard_barrel(self, x, z, base=0.0, d=0.9, h=1.2):
+        self.hazards.append({"shape": "cylinder", "size": [d, h, d], "position": [x, base + h / 2, z]})
+        self.blocks.append((x - d / 2, x + d / 2, z - d / 2, z + d / 2, self.section))
 
-    def checkpoint(self, cid, x, z, sx, sz, yaw, base=0.0, previous=None):
-        """A gate sx by sz on the ground (world extents) whose marker faces `yaw`. The file's size
-        is in the gate's own frame, so a gate turned a quarter swaps its two extents."""
+    # ---- the pen: lengths along its heading `a`, offsets to its right `l` ----
+    def at(self, a, l):
+        # Right of a heading (dx, dz) is (dz, -dx): facing +Z, right is +X.
+        return (self.x + self.dx * a + self.dz * l, self.z + self.dz * a - self.dx * l)
+
+    def rect(self, a0, a1, l0, l1):
+        (xa, za), (xb, zb) = self.at(a0, l0), self.at(a1, l1)
+        return xa, xb, za, zb
+
+    def go(self, a, l, speed, y=None):
+        x, z = self.at(a, l)
+        self.route.append({"position": [x, self.y if y is None else y, z], "speed": speed})
+
+    def advance(self, a):
+        self.x, self.z = self.at(a, 0)
+
+    def straight(self, length, width, speed, kind="box", through=None):
+        """Road ahead. The route runs down its middle (or through the given (along, offset,
+        speed) points) and ends at its far end at `speed`."""
+        # The first road reaches back behind the spawn point, under the whole car.
+        start = -6 if not self.route else 0
+        self.box(*self.rect(start, length, -width / 2, width / 2), self.y,
+                 0.6 if kind == "bridge" else 1.0 + self.y, kind)
+        for a, l, s in through or []:
+            self.go(a, l, s)
+        self.go(length, 0, speed)
+        self.advance(length)
+
+    def bridge(self, length, width, speed):
+        self.straight(length, width, speed, "bridge")
+
+    def corner(self, turn, radius, width, speed, fence=True):
+        """A quarter turn (`turn` "left" or "right") on a curve of `radius` round its inside
+        corner, fenced by a barrier along the outside edges when `fence`."""
+        side = 1 if turn == "right" else -1
+        far = radius + width / 2
+        # One slab: from the incoming road's outer edge to the curve's end, and as deep as the
+        # outgoing road's far edge.
+        l0, l1 = sorted((-side * width / 2, side * radius))
+        self.box(*self.rect(0, far, l0, l1), self.y, 1.0 + self.y)
+        if fence:
+            self.hazard_box(*self.rect(far - 0.6, far, l0, l1), self.y)
+            lo = (l0, l0 + 0.6) if side > 0 else (l1 - 0.6, l1)
+            self.hazard_box(*self.rect(0, far - 0.6, *lo), self.y)
+        # The route on the curve round the inside corner at (along 0, offset side * radius).
+        for i in range(1, 5):
+            t = math.radians(90 * i / 4)
+            self.go(radius * math.sin(t), side * radius * (1 - math.cos(t)), speed)
+        self.advance(radius)
+        self.x, self.z = self.at(0, side * radius)
+        self.dx, self.dz = (self.dz, -self.dx) if side > 0 else (-self.dz, self.dx)
+
+    def ramp(self, length, rise, width, speed):
+        """A ramp up (`rise` > 0) or down (`rise` < 0) along the heading."""
+        heading = HEADINGS[(self.dx, self.dz)]
+        down = {"+z": "-z", "-z": "+z", "+x": "-x", "-x": "+x"}
+        base = self.y if rise > 0 else self.y + rise
+        self.wedge(*self.rect(0, length, -width / 2, width / 2), base, abs(rise),
+                   heading if rise > 0 else down[heading])
+        self.y += rise
+        self.go(length, 0, speed)
+        self.advance(length)
+
+    def jump(self, gap, landing_drop, speed):
+        """A gap flown over from the ramp just laid, landing `landing_drop` lower."""
+        self.surfaces.append((*self.rect(0, gap, -5, 5), None, "gap"))
+        self.y -= landing_drop
+        # A point over the gap holds the take-off speed until the car is in the air.
+        self.go(gap - 0.5, 0, speed)
+        self.advance(gap)
+
+    def barrels(self, spots, base=None):
+        """Barrels at (along, offset) from the pen."""
+        for a, l in spots:
+            self.hazard_barrel(*self.at(a, l), self.y if base is None else base)
+
+    def slalom(self, gates, spacing, width, speed, opening=4.4):
+        """A straight with barriers reaching in from alternate sides, `opening` left free between
+        each and the far edge: the route weaves through the openings."""
+        length = spacing * (gates + 1)
+        through = []
+        for i in range(gates):
+            a = spacing * (i + 1)
+            side = 1 if i % 2 == 0 else -1  # the first opening is on the right
+            edge = width / 2
+            # The barrier runs from the opening's edge to the road's edge on the other side.
+            l0, l1 = sorted((side * (edge - opening), -side * edge))
+            self.barrier(a - 0.4, a + 0.4, l0, l1)
+            through.append((a, side * (edge - opening / 2), speed))
+        self.straight(length, width, speed, through=through)
+
+    def barrier(self, a0, a1, l0, l1):
+        self.hazard_box(*self.rect(a0, a1, l0, l1), self.y)
+
+    def next_section(self):
+        self.section += 1
+
+    def checkpoint(self, cid, a=0.0, width=10.0):
+        """A gate across the road `a` ahead of the pen, its marker facing the heading."""
+        x, z = self.at(a, 0)
+        yaw = {"+z": 0, "-z": 180, "+x": 90, "-x": -90}[HEADINGS[(self.dx, self.dz)]]
+        sx, sz = (width, 2) if self.dx == 0 else (2, width)
+        previous = self.checkpoints[-1]["id"] if self.checkpoints else None
         size = [sz, 3, sx] if abs(yaw) % 180 == 90 else [sx, 3, sz]
-        cp = {"id": cid, "position": [x, base + 1.5, z], "size": size, "yawDegrees": yaw,
-              "marker": {"position": [x, base + 0.05, z], "yawDegrees": yaw}}
+        cp = {"id": cid, "position": [x, self.y + 1.5, z], "size": size, "yawDegrees": yaw,
+              "marker": {"position": [x, self.y + 0.05, z], "yawDegrees": yaw}}
         if previous:
             cp["previous"] = previous
         self.checkpoints.append(cp)
-        self.gates.append((cid, x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2))
+        self.gates.append((cid, x - sx / 2, x + sx / 2, z - sz / 2, z + sz / 2, self.section))
 
-    def go(self, x, z, speed, y=0.0):
-        self.route.append({"position": [x, y, z], "speed": speed})
-
-    def arc(self, cx, cz, r, a0, a1, speed, y=0.0, steps=4):
-        """Points on a circle round (cx, cz), angles in degrees from +X towards +Z."""
-        for i in range(1, steps + 1):
-            a = math.radians(a0 + (a1 - a0) * i / steps)
-            self.go(cx + r * math.cos(a), cz + r * math.sin(a), speed, y)
+    def bay(self, lane, width=4.6, speed=5.5, kerb=False):
+        """The finish: a lane `lane` long between barriers, a bay at its end and a barrier behind
+        the bay (or, with `kerb`, a plain kerb that is no hazard). The bay's trigger starts where
+        the lane ends; a car that is still quick there runs into what stands behind it."""
+        depth = 12.0
+        self.box(*self.rect(0, lane + depth, -width / 2, width / 2), self.y, 1.0 + self.y)
+        if lane > 0 and not kerb:
+            self.barrier(0, lane, -width / 2, -width / 2 + 0.5)
+            self.barrier(0, lane, width / 2 - 0.5, width / 2)
+        back = (lane + depth - 0.8, lane + depth, -width / 2, width / 2)
+        if kerb:
+            self.box(*self.rect(*back), self.y + 0.5, 0.5, colour=KERB)
+        else:
+            self.barrier(*back)
+        fx, fz = self.at(lane + 3, 0)
+        sx, sz = (width, 6) if self.dx == 0 else (6, width)
+        self.finish_box = (fx, fz, sx, sz, self.y)
+        if lane > 0:
+            self.go(lane, 0, speed)
+        self.go(lane + 3, 0, speed)
 
     # ---- output ----
     def data(self):
@@ -116,259 +238,396 @@ class Course:
             out["props"] = self.props
         return out
 
+    # ---- the check ----
+    def fail(self, reason):
+        sys.exit(f"{self.name()}: {reason}")
+
+    def surface_at(self, px, pz):
+        """The kinds of the surfaces (or gaps) under a point."""
+        return [s for s in self.surfaces
+                if s[0] - 0.01 <= px <= s[1] + 0.01 and s[2] - 0.01 <= pz <= s[3] + 0.01]
+
+    def route_points(self):
+        return [(0.0, 0.0)] + [(p["position"][0], p["position"][2]) for p in self.route]
+
+    def along(self, px, pz):
+        """How far down the route the point nearest to (px, pz) lies."""
+        best, best_at, run = 1e9, 0.0, 0.0
+        pts = self.route_points()
+        for (ax, az), (bx, bz) in zip(pts, pts[1:]):
+            leg = math.hypot(bx - ax, bz - az)
+            t = 0.0 if leg < 1e-6 else max(0.0, min(1.0, ((px - ax) * (bx - ax) + (pz - az) * (bz - az)) / leg ** 2))
+            d = math.hypot(ax + (bx - ax) * t - px, az + (bz - az) * t - pz)
+            if d < best:
+                best, best_at = d, run + t * leg
+            run += leg
+        return best_at
+
     def check(self):
-        """Every route leg stays on a surface, keeps the car's width clear of hazards and passes
-        through every checkpoint; every prop is one the gameplay scene has, named once."""
+        """Every route leg stays on the road (a jump's gap only straight after a ramp), keeps the
+        car's width clear of hazards and passes through every checkpoint; each checkpoint sits on
+        the road, after a hazard section and before the next; the finish lies on the road at the
+        route's end; every prop is one the gameplay scene has, named once."""
         for prop in self.props:
             if prop not in PROPS or self.props.count(prop) > 1:
-                sys.exit(f"level{self.n:02d}: prop \"{prop}\" is unknown or listed twice")
-        pts = [(0.0, 0.0)] + [(p["position"][0], p["position"][2]) for p in self.route]
+                self.fail(f"prop \"{prop}\" is unknown or listed twice")
+        pts = self.route_points()
         crossed = set()
+        m = CAR_HALF_WIDTH
+        flying, last_kind = 0.0, "box"
         for (ax, az), (bx, bz) in zip(pts, pts[1:]):
-            steps = max(2, int(math.hypot(bx - ax, bz - az) / 0.5))
+            leg = math.hypot(bx - ax, bz - az)
+            steps = max(2, int(leg / 0.5))
+            ux, uz = ((bx - ax) / leg, (bz - az) / leg) if leg > 1e-6 else (0, 1)
             for i in range(steps + 1):
                 x, z = ax + (bx - ax) * i / steps, az + (bz - az) * i / steps
-                def on(px, pz):
-                    return any(x0 - 0.01 <= px <= x1 + 0.01 and z0 - 0.01 <= pz <= z1 + 0.01
-                               for x0, x1, z0, z1, _ in self.surfaces)
-                m = CAR_HALF_WIDTH
-                if not all(on(x + dx, z + dz) for dx, dz in ((0, 0), (m, 0), (-m, 0), (0, m), (0, -m))):
-                    sys.exit(f"level{self.n:02d}: route point ({x:.1f}, {z:.1f}) is off the road")
-                for cid, x0, x1, z0, z1 in self.gates:
+                under = [self.surface_at(x + dx, z + dz)
+                         for dx, dz in ((0, 0), (uz * m, -ux * m), (-uz * m, ux * m))]
+                if not all(under):
+                    self.fail(f"the route leaves its road at ({x:.1f}, {z:.1f})")
+                solid = [s for s in under[0] if s[4] is not None]
+                if solid:
+                    flying, last_kind = 0.0, solid[0][5]
+                else:
+                    flying += leg / steps
+                    if last_kind != "ramp" or flying > MAX_JUMP:
+                        self.fail(f"the route crosses a gap at ({x:.1f}, {z:.1f}) that no ramp "
+                                  f"jumps, or one longer than {MAX_JUMP:g} m")
+                for cid, x0, x1, z0, z1, _ in self.gates:
                     if x0 - m <= x <= x1 + m and z0 - m <= z <= z1 + m:
                         crossed.add(cid)
-                for x0, x1, z0, z1 in self.blocks:
+                for x0, x1, z0, z1, _ in self.blocks:
                     dx = max(x0 - x, 0, x - x1)
                     dz = max(z0 - z, 0, z - z1)
-                    if math.hypot(dx, dz) < CAR_HALF_WIDTH + 0.5:
-                        sys.exit(f"level{self.n:02d}: route passes within reach of a hazard "
-                                 f"at ({x:.1f}, {z:.1f})")
-        for cid, *_ in self.gates:
+                    if math.hypot(dx, dz) < m + HAZARD_CLEARANCE:
+                        self.fail(f"the route passes within reach of a hazard at ({x:.1f}, {z:.1f})")
+        for cid, x0, x1, z0, z1, _ in self.gates:
             if cid not in crossed:
-                sys.exit(f"level{self.n:02d}: the route never passes checkpoint \"{cid}\"")
+                self.fail(f"the route never passes checkpoint \"{cid}\"")
+            cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+            if not any(s[4] is not None for s in self.surface_at(cx, cz)):
+                self.fail(f"checkpoint \"{cid}\" is not on the road")
+        fx, fz, *_ = self.finish_box
+        if not any(s[4] is not None for s in self.surface_at(fx, fz)):
+            self.fail("the finish is not on the road")
+        self.check_sections()
+
+    def check_sections(self):
+        """Hazards and checkpoints down the route: section 1, checkpoint, section 2, checkpoint,
+        ... the last section, the finish."""
+        sections = sorted({s for *_, s in self.blocks})
+        if self.n >= 3 and not sections:
+            self.fail("has no hazard: every course from level 3 on has some")
+        spans = {}
+        for x0, x1, z0, z1, s in self.blocks:
+            a = self.along((x0 + x1) / 2, (z0 + z1) / 2)
+            lo, hi = spans.get(s, (a, a))
+            spans[s] = (min(lo, a), max(hi, a))
+        gates = [(self.along((x0 + x1) / 2, (z0 + z1) / 2), cid, s)
+                 for cid, x0, x1, z0, z1, s in self.gates]
+        if len(gates) < len(sections) - 1:
+            self.fail(f"{len(sections)} hazard sections need a checkpoint between each two, "
+                      f"found {len(gates)} checkpoints")
+        for i, (a, cid, s) in enumerate(gates):
+            if s not in spans:
+                self.fail(f"checkpoint \"{cid}\" follows no hazard section")
+            if a <= spans[s][1]:
+                self.fail(f"checkpoint \"{cid}\" comes before the end of its hazard section")
+            later = [spans[t][0] for t in sections if t > s]
+            if later and a >= min(later):
+                self.fail(f"checkpoint \"{cid}\" lies inside the next hazard section")
+            if i + 1 < len(gates) and gates[i + 1][2] == s:
+                self.fail(f"checkpoints \"{cid}\" and \"{gates[i + 1][1]}\" close the same section")
+        for s in sections[:-1]:
+            if not any(gs == s for _, _, gs in gates):
+                self.fail(f"hazard section {s} has no checkpoint before the next one")
 
 
 def courses():
     out = []
 
+    # ---- teaching ----
     c = Course(1, "First Drive", 14)
-    c.road(-5, 5, -6, 84)
-    c.finish(0, 66, 10, 6)
-    c.go(0, 20, 14); c.go(0, 66, 14)
+    c.straight(60, 10, 14, through=[(20, 0, 14)])
+    c.bay(0, 10, 12, kerb=True)
     out.append(c)
 
     c = Course(2, "First Corner", 20)
-    c.road(-6, 6, -6, 51)
-    c.road(6, 80, 39, 51)
-    c.finish(58, 45, 6, 12)
-    c.go(0, 24, 12); c.go(0, 34, 7); c.arc(10, 35, 10, 180, 90, 7); c.go(30, 45, 12); c.go(58, 45, 12)
+    c.straight(26, 12, 11)
+    c.corner("right", 9, 12, 7, fence=False)
+    c.straight(24, 12, 11)
+    # A short lane to a bay against a kerb: an overrun is undone in reverse.
+    c.bay(6, 6, 5.5, kerb=True)
     out.append(c)
 
-    c = Course(3, "Up and Over", 20)
-    c.road(-5, 5, -6, 22)
-    c.ramp(-5, 5, 22, 32, 0, 1.8, "+z")
-    c.road(-5, 5, 32, 52, 1.8, 2.8)
-    c.ramp(-5, 5, 52, 62, 0, 1.8, "-z")
-    c.road(-5, 5, 62, 110)
-    c.finish(0, 88, 10, 6)
-    c.go(0, 18, 11); c.go(0, 32, 10, 1.8); c.go(0, 52, 9, 1.8); c.go(0, 64, 10); c.go(0, 88, 13)
+    # ---- hazards from here on ----
+    c = Course(3, "Barrier Bend")
+    c.next_section()
+    c.straight(44, 10, 13)
+    c.corner("left", 9, 10, 7)
+    c.straight(12, 10, 9)
+    c.bay(8)
     out.append(c)
 
-    c = Course(4, "First Jump", 20)
-    c.road(-5, 5, -6, 30)
-    c.ramp(-5, 5, 30, 40, 0, 1.6, "+z")
-    c.gap(-5, 5, 40, 44)
-    c.road(-5, 5, 44, 105, 1.2, 2.2)
-    c.finish(0, 80, 10, 6, 1.2)
-    c.go(0, 28, 14); c.go(0, 40, 14, 1.6); c.go(0, 55, 12, 1.2); c.go(0, 80, 12, 1.2)
+    c = Course(4, "Up and Over")
+    c.next_section()
+    c.straight(16, 10, 12)
+    c.ramp(10, 1.8, 10, 10)
+    c.straight(10, 10, 11)
+    c.ramp(10, -1.8, 10, 10)
+    c.straight(14, 10, 12)
+    c.corner("right", 9, 10, 7)
+    c.straight(10, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(5, "Narrow Bridge", 20)
-    c.road(-5, 5, -6, 20)
-    c.bridge(-2.25, 2.25, 20, 60)
-    c.road(-5, 5, 60, 100)
-    c.finish(0, 78, 10, 6)
-    c.go(0, 14, 10); c.go(0, 60, 10); c.go(0, 78, 12)
+
+    c = Course(5, "First Jump")
+    c.next_section()
+    c.straight(30, 10, 14)
+    c.ramp(10, 1.6, 10, 14)
+    c.jump(4, 0.4, 14)
+    c.straight(20, 10, 11)
+    c.corner("left", 9, 10, 7)
+    c.straight(14, 10, 9)
+    c.bay(12)
     out.append(c)
 
-    c = Course(6, "Barrel Row", 20)
-    c.road(-4, 4, -6, 130)
-    for z in range(16, 110, 9):
-        c.barrel(-3.2, z); c.barrel(3.2, z + 4.5)
-    c.checkpoint("middle", 0, 58, 8, 2, 0)
-    c.finish(0, 112, 8, 6)
-    c.go(0, 20, 13); c.go(0, 112, 13)
+    c = Course(6, "Narrow Bridge")
+    c.next_section()
+    c.straight(20, 10, 13)
+    c.corner("right", 9, 10, 7)
+    c.straight(8, 10, 10)
+    c.checkpoint("bend")
+    c.bridge(24, 4.5, 10)
+    c.next_section()
+    c.straight(12, 10, 11)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(8)
     out.append(c)
 
-    c = Course(7, "Cone Slalom", 24)
-    c.road(-6, 6, -6, 130)
-    for i, z in enumerate(range(28, 100, 16)):
-        c.barrel(1.6 if i % 2 == 0 else -1.6, z)
-    c.finish(0, 112, 12, 6)
-    c.go(0, 14, 9)
-    for i, z in enumerate(range(28, 100, 16)):
-        c.go(-2.4 if i % 2 == 0 else 2.4, z, 8)
-    c.go(0, 104, 10); c.go(0, 112, 11)
+    c = Course(7, "Barrier Slalom")
+    c.next_section()
+    c.straight(12, 11, 10)
+    c.slalom(2, 16, 11, 7.5, opening=5)
+    c.straight(6, 11, 10)
+    c.checkpoint("slalom", width=11)
+    c.next_section()
+    c.straight(18, 10, 13)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(8)
     out.append(c)
 
-    c = Course(8, "S-Bend", 24)
-    c.road(-6, 6, -6, 46)
-    c.road(6, 40, 34, 46)
-    c.road(28, 40, 46, 110)
-    c.wall(-6, 4, 46, 47.5)
-    c.wall(-7.5, -6, 26, 46)
-    c.wall(40, 41.5, 26, 46)
-    c.checkpoint("bend", 18, 40, 2, 12, 90)
-    c.finish(34, 92, 12, 6)
-    c.go(0, 20, 11); c.go(0, 28, 7); c.arc(9, 31, 9, 180, 90, 7); c.go(22, 40, 8)
-    c.arc(22, 49, 9, -90, 0, 7); c.go(31, 60, 10); c.go(34, 74, 12); c.go(34, 92, 12)
+    c = Course(8, "Bridge in the Sky")
+    c.next_section()
+    c.straight(20, 10, 11)
+    c.ramp(12, 2.4, 10, 9)
+    c.straight(8, 10, 9)
+    c.barrels([(6, -3.6), (6, 3.6)])
+    c.bridge(28, 4.2, 10)
+    c.straight(8, 10, 9)
+    c.barrels([(-6, -3.6), (-6, 3.6)])
+    c.checkpoint("bridge", -2)
+    c.ramp(12, -2.4, 10, 10)
+    c.next_section()
+    c.straight(14, 10, 12)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(8)
     out.append(c)
 
-    c = Course(9, "Bridge Hop", 26)
-    c.road(-5, 5, -6, 20)
-    c.ramp(-5, 5, 20, 32, 0, 2.4, "+z")
-    c.road(-5, 5, 32, 40, 2.4, 3.4)
-    c.bridge(-2.25, 2.25, 40, 80, 2.4)
-    c.road(-5, 5, 80, 88, 2.4, 3.4)
-    c.ramp(-5, 5, 88, 100, 0, 2.4, "-z")
-    c.road(-5, 5, 100, 140)
-    for z in (36, 84):
-        c.barrel(-4, z, 2.4); c.barrel(4, z, 2.4)
-    c.finish(0, 118, 10, 6)
-    c.go(0, 16, 10); c.go(0, 32, 9, 2.4); c.go(0, 80, 10, 2.4); c.go(0, 100, 10); c.go(0, 118, 13)
+    c = Course(9, "Jump and Turn")
+    c.next_section()
+    c.straight(26, 10, 14)
+    c.ramp(10, 1.6, 10, 14)
+    c.jump(5, 0.4, 14)
+    c.straight(14, 10, 10)
+    c.corner("right", 9, 10, 7)
+    c.straight(10, 10, 10)
+    c.checkpoint("landing")
+    c.next_section()
+    c.straight(28, 10, 12)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(10, "Jump and Turn", 26)
-    c.road(-5, 5, -6, 30)
-    c.ramp(-5, 5, 30, 40, 0, 1.6, "+z")
-    c.gap(-5, 5, 40, 44)
-    c.road(-6, 6, 44, 82, 1.2, 2.2)
-    c.road(6, 70, 70, 82, 1.2, 2.2)
-    c.wall(-6, 6, 82, 83.5, 1.2)
-    c.checkpoint("landing", 0, 56, 12, 2, 0, 1.2)
-    c.finish(52, 76, 6, 12, 1.2)
-    c.go(0, 28, 14); c.go(0, 40, 14, 1.6); c.go(0, 56, 10, 1.2); c.go(0, 62, 7, 1.2)
-    c.arc(10, 62, 10, 180, 90, 7, 1.2); c.go(28, 76, 11, 1.2); c.go(52, 76, 12, 1.2)
+    c = Course(10, "Chicane Jump")
+    c.next_section()
+    c.straight(10, 11, 10)
+    c.slalom(2, 16, 11, 7.5, opening=5)
+    c.straight(6, 11, 10)
+    c.checkpoint("chicane", width=11)
+    c.next_section()
+    c.straight(16, 10, 14)
+    c.ramp(10, 1.6, 10, 14)
+    c.jump(5, 0.4, 14)
+    c.straight(14, 10, 10)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(11, "Tight Slalom", 26)
-    c.road(-5, 5, -6, 130)
-    for i, z in enumerate(range(24, 104, 13)):
-        c.barrel(1.3 if i % 2 == 0 else -1.3, z)
-    c.wall(-6.5, -5, 10, 110); c.wall(5, 6.5, 10, 110)
-    c.finish(0, 116, 10, 6)
-    c.go(0, 12, 8)
-    for i, z in enumerate(range(24, 104, 13)):
-        c.go(-2.2 if i % 2 == 0 else 2.2, z, 7)
-    c.go(0, 108, 9); c.go(0, 116, 10)
+    c = Course(11, "Two Bends and a Bridge")
+    c.next_section()
+    c.straight(18, 10, 13)
+    c.corner("right", 9, 10, 7)
+    c.straight(20, 10, 12)
+    c.corner("left", 9, 10, 7)
+    c.straight(8, 10, 10)
+    c.checkpoint("bends")
+    c.bridge(24, 4.0, 10)
+    c.next_section()
+    c.straight(16, 10, 12)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(12)
     out.append(c)
 
-    c = Course(12, "Zigzag Bridges", 28)
-    c.road(-6, 6, -6, 12)
-    c.bridge(-2.5, 2.5, 12, 36)
-    c.road(-8, 10, 36, 52)
-    c.bridge(10, 40, 41.5, 46.5)
-    c.road(40, 56, 36, 54)
-    c.bridge(45.5, 50.5, 54, 78)
-    c.road(40, 56, 78, 110)
-    c.checkpoint("first", 0, 40, 16, 2, 0, 0)
-    c.checkpoint("second", 44, 44, 2, 14, 90, 0, "first")
-    c.finish(48, 96, 16, 6)
-    c.go(0, 10, 8); c.go(0, 36, 8); c.go(0, 38, 6); c.arc(6, 38, 6, 180, 90, 5); c.go(40, 44, 8)
-    c.go(42, 44, 6); c.arc(42, 50, 6, -90, 0, 5); c.go(48, 54, 7); c.go(48, 78, 8); c.go(48, 96, 11)
+    c = Course(12, "Zigzag Bridges")
+    c.next_section()
+    c.straight(10, 10, 10)
+    c.bridge(22, 4.2, 9)
+    c.corner("right", 9, 10, 6.5, fence=False)
+    c.bridge(22, 4.2, 9)
+    c.corner("left", 9, 10, 6.5)
+    c.straight(8, 10, 9)
+    c.checkpoint("zigzag")
+    c.next_section()
+    c.bridge(18, 3.8, 9)
+    c.straight(12, 10, 11)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(13, "Double Jump", 28)
-    c.road(-5, 5, -6, 30)
-    c.ramp(-5, 5, 30, 40, 0, 2.0, "+z")
-    c.gap(-5, 5, 40, 47)
-    c.road(-5, 5, 47, 72, 1.2, 2.2)
-    c.ramp(-5, 5, 72, 82, 1.2, 2.0, "+z")
-    c.gap(-5, 5, 82, 90)
-    c.road(-5, 5, 90, 150, 2.4, 3.4)
-    c.finish(0, 128, 10, 6, 2.4)
-    # A point over each gap holds the take-off speed until the car is in the air.
-    c.go(0, 28, 15); c.go(0, 40, 15, 2.0); c.go(0, 46, 15, 1.2); c.go(0, 60, 14, 1.2)
-    c.go(0, 82, 15, 3.2); c.go(0, 89, 15, 2.4); c.go(0, 104, 12, 2.4); c.go(0, 128, 12, 2.4)
+    c = Course(13, "Double Jump")
+    c.next_section()
+    c.straight(22, 10, 15)
+    c.ramp(10, 2.0, 10, 15)
+    c.jump(6, 0.8, 15)
+    c.straight(20, 10, 14)
+    c.ramp(10, 2.0, 10, 15)
+    c.jump(7, 0.8, 15)
+    c.straight(16, 10, 10)
+    c.corner("right", 9, 10, 7)
+    c.straight(8, 10, 10)
+    c.checkpoint("jumps")
+    c.next_section()
+    c.slalom(1, 14, 11, 7.5, opening=5)
+    c.straight(10, 10, 11)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(14, "Hazard Alley", 28)
-    c.road(-7, 7, -6, 140)
-    c.wall(-7, -2.6, 24, 50); c.wall(2.6, 7, 24, 50)
-    c.wall(-7, 0.4, 62, 88); c.wall(5.6, 7, 62, 88)
-    c.wall(-7, -2.6, 100, 112); c.wall(2.6, 7, 100, 112)
-    c.checkpoint("alley", 0, 56, 14, 2, 0)
-    c.finish(0, 126, 14, 6)
-    c.go(0, 22, 10); c.go(0, 50, 10); c.go(3, 60, 7); c.go(3, 88, 9); c.go(0, 98, 7)
-    c.go(0, 112, 10); c.go(0, 126, 12)
+    c = Course(14, "Hazard Alley")
+    c.next_section()
+    c.straight(24, 10, 13)
+    c.corner("left", 9, 10, 7)
+    c.slalom(2, 15, 10, 7, opening=4.8)
+    c.straight(6, 10, 9)
+    c.checkpoint("alley")
+    c.next_section()
+    c.straight(16, 10, 13)
+    c.corner("right", 9, 10, 7)
+    c.straight(10, 10, 10)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(15, "Sky Bridge", 30)
-    c.road(-5, 5, -6, 20)
-    c.ramp(-5, 5, 20, 34, 0, 3, "+z")
-    c.road(-5, 5, 34, 42, 3, 4)
-    c.bridge(-1.7, 1.7, 42, 102, 3)
-    c.road(-5, 5, 102, 140, 3, 4)
-    for z in range(48, 100, 10):
-        c.pillar(-3.2, z, 3); c.pillar(3.2, z + 5, 3)
-    c.checkpoint("deck", 0, 38, 10, 2, 0, 3)
-    c.checkpoint("far", 0, 108, 10, 2, 0, 3, "deck")
-    c.finish(0, 122, 10, 6, 3)
-    c.go(0, 16, 10); c.go(0, 34, 9, 3); c.go(0, 102, 10, 3); c.go(0, 122, 11, 3)
+    c = Course(15, "Sky Bridge")
+    c.next_section()
+    c.straight(20, 10, 11)
+    c.ramp(14, 3, 10, 9)
+    c.straight(8, 10, 9)
+    c.barrels([(6, -3.4), (6, 3.4)])
+    c.bridge(40, 3.6, 9)
+    c.straight(10, 10, 10)
+    c.barrels([(-8, -3.4), (-8, 3.4)])
+    c.checkpoint("far side", -3)
+    c.next_section()
+    c.corner("right", 9, 10, 7)
+    c.straight(14, 10, 11)
+    c.corner("left", 9, 10, 7, fence=False)
+    c.straight(14, 10, 11)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(12)
     out.append(c)
 
-    c = Course(16, "U-Turn", 30)
-    c.road(-6, 6, -6, 66)
-    c.road(6, 24, 54, 66)
-    c.road(24, 36, 0, 66)
-    c.wall(6, 24, 0, 50)
-    c.wall(-6, 36, 66, 67.5)
-    c.checkpoint("turn", 15, 60, 2, 12, 90)
-    c.finish(30, 14, 12, 6)
-    c.go(0, 30, 12); c.go(0, 46, 7); c.arc(9, 48, 9, 180, 90, 6); c.go(21, 57, 6)
-    c.arc(21, 48, 9, 90, 0, 6); c.go(30, 36, 10); c.go(30, 14, 12)
+    c = Course(16, "Switchbacks")
+    c.next_section()
+    c.straight(26, 10, 13)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 9)
+    c.corner("right", 9, 10, 7)
+    c.straight(20, 10, 12)
+    c.checkpoint("first hairpin")
+    c.next_section()
+    c.straight(10, 10, 12)
+    c.corner("left", 9, 10, 7)
+    c.straight(6, 10, 9)
+    c.corner("left", 9, 10, 7)
+    c.straight(20, 10, 12)
+    c.checkpoint("second hairpin")
+    c.next_section()
+    c.ramp(10, 1.6, 10, 14)
+    c.jump(5, 0.4, 14)
+    c.straight(14, 10, 10)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(12)
     out.append(c)
 
-    c = Course(17, "Gauntlet", 30)
-    c.road(-6, 6, -6, 70)
-    for i, z in enumerate(range(20, 60, 14)):
-        c.barrel(1.5 if i % 2 == 0 else -1.5, z)
-    c.ramp(-5, 5, 70, 82, 0, 2.4, "+z")
-    c.road(-5, 5, 82, 88, 2.4, 3.4)
-    c.bridge(-1.8, 1.8, 88, 128, 2.4)
-    c.road(-5, 5, 128, 170, 2.4, 3.4)
-    for z in range(94, 126, 10):
-        c.pillar(-3.2, z, 2.4); c.pillar(3.2, z + 5, 2.4)
-    c.checkpoint("ramp", 0, 66, 12, 2, 0)
-    c.checkpoint("bridge", 0, 134, 10, 2, 0, 2.4, "ramp")
-    c.finish(0, 146, 10, 6, 2.4)
-    c.go(0, 10, 8)
-    for i, z in enumerate(range(20, 60, 14)):
-        c.go(-2.4 if i % 2 == 0 else 2.4, z, 8)
-    c.go(0, 66, 9); c.go(0, 82, 9, 2.4); c.go(0, 128, 11, 2.4); c.go(0, 146, 12, 2.4)
+    c = Course(17, "Gauntlet")
+    c.next_section()
+    c.straight(10, 11, 10)
+    c.slalom(2, 16, 11, 7.5, opening=5)
+    c.straight(8, 11, 10)
+    c.checkpoint("slalom", width=11)
+    c.next_section()
+    c.straight(10, 10, 11)
+    c.ramp(12, 2.4, 10, 9)
+    c.straight(8, 10, 9)
+    c.barrels([(6, -3.4), (6, 3.4)])
+    c.bridge(30, 3.6, 9)
+    c.straight(10, 10, 9)
+    c.barrels([(-8, -3.4), (-8, 3.4)])
+    c.checkpoint("bridge", -3)
+    c.next_section()
+    c.corner("left", 9, 10, 7)
+    c.straight(16, 10, 11)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(10)
     out.append(c)
 
-    c = Course(18, "Grand Finale", 30)
-    c.road(-5, 5, -6, 26)
-    c.ramp(-5, 5, 26, 36, 0, 2.0, "+z")
-    c.gap(-5, 5, 36, 43)
-    c.road(-5, 5, 43, 56, 1.2, 2.2)
-    c.bridge(-1.7, 1.7, 56, 86, 1.2)
-    c.road(-6, 6, 86, 104, 1.2, 2.2)
-    c.road(6, 44, 92, 104, 1.2, 2.2)
-    c.road(32, 44, 104, 150, 1.2, 2.2)
-    for z in range(60, 84, 8):
-        c.pillar(-3.0, z, 1.2); c.pillar(3.0, z + 4, 1.2)
-    c.wall(-6, 4, 104, 105.5, 1.2)
-    c.barrel(40.5, 118, 1.2); c.barrel(35.5, 130, 1.2)
-    c.checkpoint("landing", 0, 46, 10, 2, 0, 1.2)
-    c.checkpoint("corner", 20, 98, 2, 12, 90, 1.2, "landing")
-    c.finish(38, 140, 12, 6, 1.2)
-    c.go(0, 24, 15); c.go(0, 36, 15, 2.0); c.go(0, 42, 15, 1.2); c.go(0, 56, 10, 1.2)
-    c.go(0, 86, 11, 1.2)
-    c.go(0, 88, 7, 1.2); c.arc(10, 88, 10, 180, 90, 7, 1.2); c.go(26, 98, 8, 1.2)
-    c.arc(26, 108, 10, -90, 0, 7, 1.2); c.go(36, 118, 8, 1.2); c.go(40.5, 130, 8, 1.2)
-    c.go(38, 140, 10, 1.2)
+    c = Course(18, "Grand Finale")
+    c.next_section()
+    c.straight(26, 10, 15)
+    c.ramp(10, 2.0, 10, 15)
+    c.jump(6, 0.8, 15)
+    c.straight(16, 10, 10)
+    c.corner("right", 9, 10, 7)
+    c.straight(14, 10, 10)
+    c.checkpoint("jump")
+    c.next_section()
+    c.bridge(32, 3.6, 9)
+    c.straight(8, 10, 10)
+    c.corner("left", 9, 10, 7, fence=False)
+    c.straight(12, 10, 11)
+    c.corner("left", 9, 10, 7)
+    c.straight(8, 10, 10)
+    c.checkpoint("bridge")
+    c.next_section()
+    c.straight(14, 10, 12)
+    c.corner("right", 9, 10, 7)
+    c.straight(6, 10, 8)
+    c.bay(16, width=4.4)
     out.append(c)
 
     return out
