@@ -1,5 +1,6 @@
 #include "content/course_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -224,6 +225,120 @@ bool ReadBound(Reader& r, const Json& top, double& bound) {
   return j != nullptr && r.Number(*j, "threeStarSeconds", 0, kThreeStarLimitSeconds, bound);
 }
 
+// ---- The road: where a car can drive, for the checks of the route, the finish and the
+// checkpoints. Heights are those of a piece's top at a point of the ground plane. ----
+
+// A car's half width: the route keeps this much road to either side of it.
+constexpr float kCarHalfWidth = 0.9f;
+// The longest stretch of a route over nothing, and only straight after a ramp: a jump.
+constexpr float kMaxJumpMetres = 12;
+constexpr float kRouteStepMetres = 0.5f;
+
+struct Ground {
+  bool under = false;  // some piece lies under the point
+  bool lip = false;    // the highest piece there is a ramp, and this is its top metre
+  float top = -1e30f;  // the highest top there
+};
+
+Ground GroundAt(const CourseData& c, float x, float z) {
+  Ground g;
+  for (const CoursePiece& p : c.geometry) {
+    const Quat turn = Quat::Euler(p.rotation.x, p.rotation.y, p.rotation.z);
+    // The piece's own frame, taken at the height of its middle: its footprint and its top there.
+    Vec3 local = turn.Inverse().Rotate(Vec3{x, p.position.y, z} - p.position);
+    constexpr float kEdge = 0.01f;
+    if (std::fabs(local.x) > p.size.x / 2 + kEdge || std::fabs(local.z) > p.size.z / 2 + kEdge)
+      continue;
+    // A box is flat on top; a ramp rises along its +Z from its foot to its full height.
+    local.y = p.kind == CoursePiece::Kind::Ramp
+                  ? -p.size.y / 2 + p.size.y * std::clamp(local.z / p.size.z + 0.5f, 0.0f, 1.0f)
+                  : p.size.y / 2;
+    const float top = (p.position + turn.Rotate(local)).y;
+    if (!g.under || top > g.top) {
+      g.top = top;
+      g.lip = p.kind == CoursePiece::Kind::Ramp && local.z >= p.size.z / 2 - 1;
+    }
+    g.under = true;
+  }
+  return g;
+}
+
+std::string PointText(float x, float z) {
+  return "(" + Reader::Format(std::round(x * 10) / 10) + ", " +
+         Reader::Format(std::round(z * 10) / 10) + ")";
+}
+
+// The route from the spawn point through every point keeps the car's width on the road; it may
+// leave the ground only where a ramp's lip throws it over a gap no longer than a jump.
+bool CheckRouteOnRoad(Reader& r, const CourseData& c) {
+  Vec3 from = c.spawnPosition;
+  bool fromLip = false;
+  float flying = 0;
+  for (std::size_t i = 0; i < c.route.size(); ++i) {
+    const Vec3 to = c.route[i];
+    const Vec3 leg{to.x - from.x, 0, to.z - from.z};
+    const float length = leg.Magnitude();
+    const Vec3 across = length > 1e-4f ? Vec3{leg.z, 0, -leg.x} * (kCarHalfWidth / length) : Vec3{};
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kRouteStepMetres)));
+    for (int k = 0; k <= steps; ++k) {
+      const Vec3 at = from + leg * (static_cast<float>(k) / static_cast<float>(steps));
+      const Ground middle = GroundAt(c, at.x, at.z);
+      const bool sides = GroundAt(c, at.x + across.x, at.z + across.z).under &&
+                         GroundAt(c, at.x - across.x, at.z - across.z).under;
+      if (middle.under && sides) {
+        fromLip = middle.lip;
+        flying = 0;
+        continue;
+      }
+      flying += length / static_cast<float>(steps);
+      if (!fromLip || flying > kMaxJumpMetres)
+        return r.Fail(Reader::At("route", i), "leaves its road at " + PointText(at.x, at.z) +
+                                                  (fromLip ? ": a gap longer than a jump" : ""));
+    }
+    from = to;
+  }
+  return true;
+}
+
+// A trigger the car can drive into: some road under its footprint (turned by `yaw`) with its top
+// inside the trigger's height (a little below its floor counts: the car's body stands above the
+// road).
+bool OnRoadWithin(const CourseData& c, Vec3 middle, Vec3 size, float yaw) {
+  const Quat turn = Quat::AngleAxis(yaw, {0, 1, 0});
+  const int across = std::max(1, static_cast<int>(size.x / kRouteStepMetres));
+  const int along = std::max(1, static_cast<int>(size.z / kRouteStepMetres));
+  for (int i = 0; i <= across; ++i)
+    for (int k = 0; k <= along; ++k) {
+      const Vec3 at = middle + turn.Rotate({size.x * (static_cast<float>(i) / across - 0.5f), 0,
+                                            size.z * (static_cast<float>(k) / along - 0.5f)});
+      const Ground g = GroundAt(c, at.x, at.z);
+      if (g.under && g.top >= middle.y - size.y / 2 - 0.5f && g.top <= middle.y + size.y / 2)
+        return true;
+    }
+  return false;
+}
+
+bool CheckFinishAndCheckpoints(Reader& r, const CourseData& c) {
+  if (!OnRoadWithin(c, c.finish.position, c.finish.size, c.finish.yawDegrees))
+    return r.Fail("finish", "cannot be reached: no road under it at " +
+                                PointText(c.finish.position.x, c.finish.position.z) +
+                                " within its height");
+  for (std::size_t i = 0; i < c.checkpoints.size(); ++i) {
+    const CourseCheckpoint& cp = c.checkpoints[i];
+    const std::string path = Reader::At("checkpoints", i);
+    if (!OnRoadWithin(c, cp.position, cp.size, cp.yawDegrees))
+      return r.Fail(path, "\"" + cp.id + "\" is not on the road: no road under it at " +
+                              PointText(cp.position.x, cp.position.z) + " within its height");
+    // The marker is where a revive puts the car: on the road, just above its top.
+    const Ground g = GroundAt(c, cp.markerPosition.x, cp.markerPosition.z);
+    if (!g.under || cp.markerPosition.y < g.top - 0.5f || cp.markerPosition.y > g.top + 1.5f)
+      return r.Fail(Reader::Join(path, "marker"),
+                    "\"" + cp.id + "\" puts the car off the road at " +
+                        PointText(cp.markerPosition.x, cp.markerPosition.z));
+  }
+  return true;
+}
+
 std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::string& name) {
   Json top;
   if (!data::ParseText(r, text, top)) return std::nullopt;
@@ -242,7 +357,7 @@ std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::s
       ReadPlacement(r, top, "spawn", true, c.spawnPosition, c.spawnYawDegrees) &&
       ReadFallHeight(r, top, c) && ReadGeometry(r, top, c) && ReadHazards(r, top, c) &&
       ReadFinish(r, top, c) && ReadCheckpoints(r, top, c) && ReadRoute(r, top, c) &&
-      ReadProps(r, top, c);
+      ReadProps(r, top, c) && CheckRouteOnRoad(r, c) && CheckFinishAndCheckpoints(r, c);
   if (!ok) return std::nullopt;
   c.threeStarSeconds = bound;
   return c;

@@ -82,6 +82,16 @@ TEST(CourseLoader, TheGoodCourseLoadsWithItsPlacementApplied) {
   EXPECT_FLOAT_EQ(own.info.fallHeight, -12.5);
 }
 
+// The good course with two changes: `from` replaced by `to` in each pair.
+std::string With(const std::string& from, const std::string& to, const std::string& from2,
+                 const std::string& to2) {
+  std::string text = With(from, to);
+  const std::size_t at = text.find(from2);
+  EXPECT_NE(at, std::string::npos) << "the course has no " << from2;
+  if (at != std::string::npos) text.replace(at, from2.size(), to2);
+  return text;
+}
+
 // A course of one finish and a route, with the geometry given.
 std::string WithGeometry(const std::string& geometry) {
   return R"({"title": "T", "threeStarSeconds": 20, "spawn": {"position": [0, 0, 0]}, "geometry": )" +
@@ -213,6 +223,27 @@ std::vector<BadCase> BadCases() {
        "between 0 and 60"},
       {"route point with a typo", With("\"speed\": 10", "\"sped\": 10"), "route[0].sped",
        "is not a field"},
+      // The road under the route, the finish and the checkpoints (the box runs x -5..5, z -5..55).
+      {"route off the side of the road", With("[0, 0, 20]", "[8, 0, 20]"), "route[0]",
+       "leaves its road at (4.2, 10.5)"},
+      {"route with a wheel over the edge", With("[0, 0, 20]", "[4.5, 0, 20]"), "route[0]",
+       "leaves its road at"},
+      {"route over a gap with no ramp before it",
+       WithGeometry(R"([{"kind": "box", "size": [10, 1, 6], "position": [0, -0.5, 0]},
+                        {"kind": "box", "size": [10, 1, 6], "position": [0, -0.5, 11]}])"),
+       "route[0]", "leaves its road at (0, 3.5)"},
+      {"finish floating above the road",
+       With("[0, 1.5, 45]", "[0, 5, 45]", "[0, 0, 45]", "[0, 5, 45]"), "finish",
+       "cannot be reached"},
+      {"finish sunk below the road",
+       With("[0, 1.5, 45]", "[0, -5, 45]", "[0, 0, 45]", "[0, -5, 45]"), "finish",
+       "cannot be reached"},
+      {"checkpoint beside the road", With("[0, 1.5, 30]", "[20, 1.5, 30]"), "checkpoints[1]",
+       "\"b\" is not on the road"},
+      {"checkpoint marker beside the road", With("[0, 0.05, 30]", "[20, 0.05, 30]"),
+       "checkpoints[1].marker", "\"b\" puts the car off the road at (20, 30)"},
+      {"checkpoint marker in the air", With("[0, 0.05, 30]", "[0, 6, 30]"), "checkpoints[1].marker",
+       "off the road"},
   };
 }
 
@@ -228,6 +259,28 @@ TEST(CourseLoader, RefusesEveryBadFileNamingTheFileAndTheField) {
         << "error: " << r.error << "\nexpected it to start: " << start;
     EXPECT_NE(r.error.find(c.says), std::string::npos) << "error: " << r.error;
   }
+}
+
+// A route may leave the ground where a ramp throws the car over a gap, as far as a jump goes.
+TEST(CourseLoader, ARouteCrossesAGapOnlyAsAJumpFromARamp) {
+  const auto course = [](float gap) {
+    char geometry[256];
+    std::snprintf(geometry, sizeof geometry,
+                  R"([{"kind": "ramp", "size": [10, 1, 6], "position": [0, 0.5, 0]},
+                      {"kind": "box", "size": [10, 1, 12], "position": [0, 0.5, %g]}])",
+                  3 + gap + 6);
+    std::string text = WithGeometry(geometry);
+    const std::string finish = "[0, 1, 10]";
+    text.replace(text.find(finish), finish.size(), "[0, 2, " + std::to_string(9 + gap) + "]");
+    const std::string end = "[0, 0, 10]";
+    text.replace(text.find(end), end.size(), "[0, 1, " + std::to_string(9 + gap) + "]");
+    return LoadCourseText(text, "test.json");
+  };
+  const CourseLoadResult jump = course(8);
+  EXPECT_TRUE(jump.ok) << jump.error;
+  const CourseLoadResult tooFar = course(14);
+  EXPECT_FALSE(tooFar.ok);
+  EXPECT_NE(tooFar.error.find("a gap longer than a jump"), std::string::npos) << tooFar.error;
 }
 
 TEST(CourseLoader, RefusesCoursesWithMoreObjectsThanAGameBuilds) {
