@@ -310,6 +310,13 @@ class Course:
         fx, fz, *_ = self.finish_box
         if not any(s[4] is not None for s in self.surface_at(fx, fz)):
             self.fail("the finish is not on the road")
+        # The course never runs into itself: only pieces laid one after the other meet.
+        roads = [s for s in self.surfaces if s[4] is not None]
+        for i, a in enumerate(roads):
+            for b in roads[i + 2:]:
+                if min(a[1], b[1]) - max(a[0], b[0]) > 0.1 and min(a[3], b[3]) - max(a[2], b[2]) > 0.1:
+                    self.fail(f"its road crosses itself near ({(b[0] + b[1]) / 2:.1f}, "
+                              f"{(b[2] + b[3]) / 2:.1f})")
         self.check_sections()
 
     def check_sections(self):
