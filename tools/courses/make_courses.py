@@ -633,8 +633,8 @@ def courses():
     c.next_section()
     c.straight(14, 10, 12)
     c.corner("right", 9, 10, 7)
-    c.straight(6, 10, 8)
-    c.bay(16, width=4.4)
+    c.straight(10, 10, 8)
+    c.bay(14)
     out.append(c)
 
     return out
