@@ -29,9 +29,8 @@ import os
 import re
 import sys
 
-GREY = [0.55, 0.57, 0.6]
-RAMP = [0.9, 0.62, 0.2]
-WOOD = [0.5, 0.36, 0.22]
+# Pieces take the game's colours for their kind unless given one; the kerb of a teaching bay is
+# pale, so that it reads as no hazard.
 KERB = [0.75, 0.75, 0.72]
 CAR_HALF_WIDTH = 0.9
 # What the car keeps clear of a hazard's footprint beyond its own half width.
@@ -65,10 +64,11 @@ class Course:
     # ---- geometry in the course frame ----
     def box(self, x0, x1, z0, z1, top=0.0, thick=1.0, kind="box", colour=None):
         x0, x1, z0, z1 = min(x0, x1), max(x0, x1), min(z0, z1), max(z0, z1)
-        self.geometry.append({
-            "kind": kind, "size": [x1 - x0, thick, z1 - z0],
-            "position": [(x0 + x1) / 2, top - thick / 2, (z0 + z1) / 2],
-            "colour": colour or (WOOD if kind == "bridge" else GREY)})
+        piece = {"kind": kind, "size": [x1 - x0, thick, z1 - z0],
+                 "position": [(x0 + x1) / 2, top - thick / 2, (z0 + z1) / 2]}
+        if colour:
+            piece["colour"] = colour
+        self.geometry.append(piece)
         self.surfaces.append((x0, x1, z0, z1, top, kind))
 
     def wedge(self, x0, x1, z0, z1, base, height, heading):
@@ -79,7 +79,7 @@ class Course:
         self.geometry.append({
             "kind": "ramp", "size": [across, height, along],
             "position": [(x0 + x1) / 2, base + height / 2, (z0 + z1) / 2],
-            "rotation": [0, yaw, 0], "colour": RAMP})
+            "rotation": [0, yaw, 0]})
         self.surfaces.append((x0, x1, z0, z1, base + height, "ramp"))
 
     def hazard_box(self, x0, x1, z0, z1, base=0.0, h=1.0):
