@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  sp::CourseLoadResult result = sp::LoadCourseText(text, "fuzz.json");
+  sp::CourseLoadResult result = sp::LoadCourseText(text, "fuzz.json", sp::PlainLooks());
   if (!result.ok) {
     if (result.error.empty()) std::abort();  // a refusal must say why
     return 0;

@@ -15,6 +15,7 @@ using data::Json;
 using Reader = data::DataReader;
 
 constexpr const char* kCarsFile = "cars.json";
+constexpr const char* kLooksFile = "looks.json";
 constexpr const char* kCoursesFolder = "courses";
 constexpr const char* kIndexFile = "index.json";
 
@@ -106,11 +107,20 @@ CatalogueLoadResult LoadCatalogue(const std::filesystem::path& dataDir) {
       !LoadCarsText(text, kCarsFile, catalogue->cars, error))
     AddLine(errors, error);
 
+  // The courses are read with the looks they name; without the looks file only the course
+  // files' own faults can be told.
+  text.clear();
+  if (!data::ReadFileText(dataDir / kLooksFile, kLooksFile, text, error) ||
+      !LoadLooksText(text, kLooksFile, catalogue->looks, error)) {
+    AddLine(errors, error);
+    catalogue->looks = PlainLooks();
+  }
+
   const std::filesystem::path folder = dataDir / kCoursesFolder;
   std::vector<std::string> files;
   if (!CourseFiles(folder, files, error)) AddLine(errors, error);
   for (const std::string& file : files) {
-    CourseLoadResult r = LoadCourseFile(folder / file);
+    CourseLoadResult r = LoadCourseFile(folder / file, catalogue->looks);
     if (!r.ok) {
       AddLine(errors, r.error);
       continue;

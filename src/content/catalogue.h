@@ -7,6 +7,7 @@
 
 #include "content/car_data.h"
 #include "content/course_loader.h"
+#include "content/looks.h"
 
 namespace sp {
 
@@ -20,10 +21,11 @@ struct CourseSet {
   std::vector<CourseInfo> infos;
 };
 
-// Everything the game plays that is data: the cars of data/cars.json in showroom order and the
-// courses of data/courses/. Loaded whole or not at all.
+// Everything the game plays that is data: the cars of data/cars.json in showroom order, the
+// looks of data/looks.json and the courses of data/courses/. Loaded whole or not at all.
 struct Catalogue {
   std::vector<CarData> cars;
+  LookSet looks;
   CourseSet courses;
 
   [[nodiscard]] int levelCount() const { return static_cast<int>(courses.infos.size()); }
@@ -34,8 +36,8 @@ struct CatalogueLoadResult {
   std::string error;  // every refused file, one "file: field: reason" line each
 };
 
-// Reads data/cars.json and the courses from `dataDir`. The courses are the files listed in
-// courses/index.json, in its order, or else every courses/*.json in file-name order.
+// Reads data/cars.json, data/looks.json and the courses from `dataDir`. The courses are the files
+// listed in courses/index.json, in its order, or else every courses/*.json in file-name order.
 CatalogueLoadResult LoadCatalogue(const std::filesystem::path& dataDir);
 
 // Reads the text of a cars file; gives false with `error` set ("cars.json: cars[2].price: ...").

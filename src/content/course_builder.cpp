@@ -45,19 +45,19 @@ void BuildPiece(GameObject& parent, const CoursePiece& p, int index) {
   }
 }
 
-void BuildHazard(GameObject& parent, const CourseHazard& h, int index) {
+void BuildHazard(GameObject& parent, const CourseHazard& h, const Look& look, int index) {
   GameObject& o = parent.CreateChild("Hazard " + std::to_string(index));
   o.transform().SetLocalPosition(h.position);
   o.transform().SetLocalRotation(EulerOf(h.rotation));
   MeshRenderer* renderer = nullptr;
   if (h.shape == CourseHazard::Shape::Cylinder) {
-    renderer = &AddRenderer(o, MeshRenderer::Shape::Cylinder, h.size, HazardMaterial());
+    renderer = &AddRenderer(o, MeshRenderer::Shape::Cylinder, h.size, HazardMaterial(look));
     auto& c = o.AddComponent<CylinderCollider>();
     c.radius = h.size.x / 2;
     c.height = h.size.y;
     c.axis = CylinderCollider::Axis::Y;
   } else {
-    renderer = &AddRenderer(o, MeshRenderer::Shape::Box, h.size, HazardMaterial());
+    renderer = &AddRenderer(o, MeshRenderer::Shape::Box, h.size, HazardMaterial(look));
     o.AddComponent<BoxCollider>().size = h.size;
   }
   auto& hazard = o.AddComponent<obstacles>();
@@ -104,7 +104,7 @@ void BuildCheckpoints(GameObject& root, const CourseData& c) {
 
 }  // namespace
 
-Material HazardMaterial() { return {"hazard", Color::Bytes(225, 55, 35), false}; }
+Material HazardMaterial(const Look& look) { return {"hazard", look.hazard, false}; }
 Material HazardBlinkMaterial() { return {"hazard flash", Color::Bytes(255, 235, 90), true}; }
 
 Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course) {
@@ -118,7 +118,7 @@ Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course) {
       BuildPiece(geometry, course->geometry[i], static_cast<int>(i) + 1);
     GameObject& hazards = root.CreateChild("Hazards");
     for (std::size_t i = 0; i < course->hazards.size(); ++i)
-      BuildHazard(hazards, course->hazards[i], static_cast<int>(i) + 1);
+      BuildHazard(hazards, course->hazards[i], course->look, static_cast<int>(i) + 1);
     BuildFinish(root, course->finish);
     if (!course->checkpoints.empty()) BuildCheckpoints(root, *course);
   };

@@ -12,8 +12,8 @@ namespace sp {
 // (with their revive manager) under the root it is given, at the course's own placement.
 Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course);
 
-// The hazards' look: their normal material and the blink material.
-Material HazardMaterial();
+// The hazards' materials: the normal one in the course's look's colour, and the blink.
+Material HazardMaterial(const Look& look);
 Material HazardBlinkMaterial();
 
 }  // namespace sp

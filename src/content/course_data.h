@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/looks.h"
 #include "platform/engine/math.h"
 
 namespace sp {
@@ -65,6 +66,7 @@ struct CourseData {
   std::vector<Vec3> route;
   std::vector<float> routeSpeed;   // one per route point, or empty
   std::vector<std::string> props;  // names from kCourseProps
+  Look look;                       // read before the geometry: pieces take its colours
 };
 
 }  // namespace sp

@@ -50,6 +50,21 @@ bool ReadFallHeight(Reader& r, const Json& top, CourseData& c) {
   return true;
 }
 
+// The look the course names, or the default look when it names none.
+bool ReadLook(Reader& r, const Json& top, const LookSet& looks, CourseData& c) {
+  std::string name;
+  if (!r.Text(top, "", "look", name, false)) return false;
+  if (name.empty()) {
+    c.look = looks.Default();
+    return true;
+  }
+  const Look* look = looks.Find(name);
+  if (look == nullptr)
+    return r.Fail("look", "\"" + name + "\" is not one of the looks (" + looks.Names() + ")");
+  c.look = *look;
+  return true;
+}
+
 bool ReadGeometry(Reader& r, const Json& top, CourseData& c) {
   const Json* list = r.List(top, "", "geometry", kMaxGeometry, true);
   if (list == nullptr) return false;
@@ -72,9 +87,11 @@ bool ReadGeometry(Reader& r, const Json& top, CourseData& c) {
     else
       return r.Fail(Reader::Join(path, "kind"),
                     "must be \"box\", \"ramp\" or \"bridge\", found \"" + kind + "\"");
-    Vec3 colour{0.55f, 0.56f, 0.6f};
-    if (p.kind == CoursePiece::Kind::Ramp) colour = {0.85f, 0.6f, 0.2f};
-    if (p.kind == CoursePiece::Kind::Bridge) colour = {0.45f, 0.35f, 0.25f};
+    // Without a colour of its own a piece takes its look's colour for its kind.
+    const Color own = p.kind == CoursePiece::Kind::Ramp     ? c.look.ramp
+                      : p.kind == CoursePiece::Kind::Bridge ? c.look.bridge
+                                                            : c.look.road;
+    Vec3 colour{own.r, own.g, own.b};
     if (!r.Size(g, path, p.size) || !r.Position(g, path, p.position) ||
         !r.Triple(g, path, "rotation", -kMaxAngle, kMaxAngle, p.rotation, false) ||
         !r.Triple(g, path, "colour", 0, 1, colour, false))
@@ -339,7 +356,8 @@ bool CheckFinishAndCheckpoints(Reader& r, const CourseData& c) {
   return true;
 }
 
-std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::string& name) {
+std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::string& name,
+                                const LookSet& looks) {
   Json top;
   if (!data::ParseText(r, text, top)) return std::nullopt;
   CourseData c;
@@ -348,8 +366,8 @@ std::optional<CourseData> Parse(Reader& r, const std::string& text, const std::s
   const bool ok =
       r.OnlyKeys(top, "",
                  {"title", "threeStarSeconds", "placement", "spawn", "fallHeight", "geometry",
-                  "hazards", "finish", "checkpoints", "route", "props"}) &&
-      r.Text(top, "", "title", c.title) && ReadBound(r, top, bound) &&
+                  "hazards", "finish", "checkpoints", "route", "props", "look"}) &&
+      r.Text(top, "", "title", c.title) && ReadLook(r, top, looks, c) && ReadBound(r, top, bound) &&
       (bound > kPanelDelaySeconds ||
        r.Fail("threeStarSeconds", "must be above " + Reader::Format(kPanelDelaySeconds) +
                                       ": the completion panel comes 4 s after the finish")) &&
@@ -385,6 +403,7 @@ CourseInfo InfoOf(const CourseData& c, const std::string& fileName) {
   info.threeStarSeconds = c.threeStarSeconds;
   info.hasRevive = !c.checkpoints.empty();
   info.props = c.props;
+  info.look = c.look.name;
   float fall = 0;
   if (c.fallHeight) {
     fall = *c.fallHeight;
@@ -399,12 +418,13 @@ CourseInfo InfoOf(const CourseData& c, const std::string& fileName) {
 
 }  // namespace
 
-CourseLoadResult LoadCourseText(const std::string& json, const std::string& fileName) {
+CourseLoadResult LoadCourseText(const std::string& json, const std::string& fileName,
+                                const LookSet& looks) {
   CourseLoadResult result;
   result.info.file = fileName;
   try {
     Reader reader(fileName);
-    std::optional<CourseData> course = Parse(reader, json, StemOf(fileName));
+    std::optional<CourseData> course = Parse(reader, json, StemOf(fileName), looks);
     if (!course) {
       result.error = reader.error().empty() ? fileName + ": unreadable course" : reader.error();
       return result;
@@ -421,13 +441,13 @@ CourseLoadResult LoadCourseText(const std::string& json, const std::string& file
   return result;
 }
 
-CourseLoadResult LoadCourseFile(const std::filesystem::path& file) {
+CourseLoadResult LoadCourseFile(const std::filesystem::path& file, const LookSet& looks) {
   const std::string name = file.filename().string();
   std::string text;
   CourseLoadResult result;
   result.info.file = name;
   if (!data::ReadFileText(file, name, text, result.error)) return result;
-  return LoadCourseText(text, name);
+  return LoadCourseText(text, name, looks);
 }
 
 }  // namespace sp

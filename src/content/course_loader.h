@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/looks.h"
 #include "platform/engine/engine.h"
 
 namespace sp {
@@ -19,7 +20,8 @@ struct CourseInfo {
   double threeStarSeconds = 30;   // the course's own bound from scene load to the completion panel
   bool hasRevive = false;
   std::vector<std::string> props;  // scene props shown at the start ("can")
-  float fallHeight = -1e9f;  // world height below which the car has left the course
+  std::string look;                // the name of the course's look
+  float fallHeight = -1e9f;        // world height below which the car has left the course
 };
 
 struct CourseLoadResult {
@@ -29,8 +31,10 @@ struct CourseLoadResult {
   CourseInfo info;
 };
 
-// Reads one course file. Never throws; a bad file gives ok = false with a clear error.
-CourseLoadResult LoadCourseFile(const std::filesystem::path& file);
-CourseLoadResult LoadCourseText(const std::string& json, const std::string& fileName);
+// Reads one course file; its "look" must name one of `looks` (none: their default). Never
+// throws; a bad file gives ok = false with a clear error.
+CourseLoadResult LoadCourseFile(const std::filesystem::path& file, const LookSet& looks);
+CourseLoadResult LoadCourseText(const std::string& json, const std::string& fileName,
+                                const LookSet& looks);
 
 }  // namespace sp

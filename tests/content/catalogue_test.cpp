@@ -182,6 +182,7 @@ class CatalogueFolder : public ::testing::Test {
     dir_ = pattern;
     fs::create_directories(dir_ / "courses");
     Write("cars.json", kGoodCar);
+    fs::copy_file(DataDirectory() / "looks.json", dir_ / "looks.json");
   }
   void TearDown() override {
     std::error_code ec;

@@ -59,7 +59,7 @@ std::string With(const std::string& from, const std::string& to) {
 }
 
 TEST(CourseLoader, TheGoodCourseLoadsWithItsPlacementApplied) {
-  const CourseLoadResult r = LoadCourseText(kGood, "test.json");
+  const CourseLoadResult r = LoadCourseText(kGood, "test.json", PlainLooks());
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.prefab.valid());
   EXPECT_EQ(r.info.title, "Test Course");
@@ -76,8 +76,8 @@ TEST(CourseLoader, TheGoodCourseLoadsWithItsPlacementApplied) {
   // With no fall height of its own, the car has left the course 3 m below its lowest road
   // surface (the box's top at 0); a course may name its own.
   EXPECT_FLOAT_EQ(r.info.fallHeight, -3);
-  const CourseLoadResult own =
-      LoadCourseText(With("\"title\"", "\"fallHeight\": -12.5, \"title\""), "test.json");
+  const CourseLoadResult own = LoadCourseText(With("\"title\"", "\"fallHeight\": -12.5, \"title\""),
+                                              "test.json", PlainLooks());
   ASSERT_TRUE(own.ok) << own.error;
   EXPECT_FLOAT_EQ(own.info.fallHeight, -12.5);
 }
@@ -251,7 +251,7 @@ TEST(CourseLoader, RefusesEveryBadFileNamingTheFileAndTheField) {
   Log::SetEcho(false);
   for (const BadCase& c : BadCases()) {
     SCOPED_TRACE(c.what);
-    const CourseLoadResult r = LoadCourseText(c.text, "test.json");
+    const CourseLoadResult r = LoadCourseText(c.text, "test.json", PlainLooks());
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.prefab.valid());
     const std::string start = std::string("test.json: ") + c.field;
@@ -292,7 +292,7 @@ TEST(CourseLoader, RefusesCoursesWithMoreObjectsThanAGameBuilds) {
       "{\"shape\": \"cylinder\", \"size\": [0.9, 1.2, 0.9], \"position\": [4, 0.6, 20]},\n    "
       "{\"shape\": \"box\", \"size\": [1, 1, 1], \"position\": [-4, 0.5, 30]}",
       hazards);
-  const CourseLoadResult r = LoadCourseText(text, "test.json");
+  const CourseLoadResult r = LoadCourseText(text, "test.json", PlainLooks());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, "test.json: hazards: has 201 entries, at most 200 are allowed");
 }
@@ -302,13 +302,13 @@ TEST(CourseLoader, AMissingOrUnreadableFileIsAnErrorNotACrash) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("sp_course_loader_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  CourseLoadResult missing = LoadCourseFile(dir / "level99.json");
+  CourseLoadResult missing = LoadCourseFile(dir / "level99.json", PlainLooks());
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error.rfind("level99.json: cannot read", 0), 0u) << missing.error;
 
   // A folder where a file should be.
   std::filesystem::create_directories(dir / "level98.json");
-  CourseLoadResult folder = LoadCourseFile(dir / "level98.json");
+  CourseLoadResult folder = LoadCourseFile(dir / "level98.json", PlainLooks());
   EXPECT_FALSE(folder.ok);
   EXPECT_EQ(folder.error.rfind("level98.json: ", 0), 0u) << folder.error;
 
@@ -317,7 +317,7 @@ TEST(CourseLoader, AMissingOrUnreadableFileIsAnErrorNotACrash) {
     std::ofstream out(dir / "level97.json");
     out << kGood;
   }
-  CourseLoadResult good = LoadCourseFile(dir / "level97.json");
+  CourseLoadResult good = LoadCourseFile(dir / "level97.json", PlainLooks());
   EXPECT_TRUE(good.ok) << good.error;
   EXPECT_EQ(good.info.file, "level97.json");
   std::filesystem::remove_all(dir);
@@ -371,7 +371,8 @@ TEST(ShippedCourses, EveryFileLoadsAndBuildsWhatTheRunNeeds) {
     char name[32];
     std::snprintf(name, sizeof name, "level%02d.json", n);
     SCOPED_TRACE(name);
-    const CourseLoadResult r = LoadCourseFile(DataDirectory() / "courses" / name);
+    const CourseLoadResult r =
+        LoadCourseFile(DataDirectory() / "courses" / name, ShippedCatalogue().looks);
     ASSERT_TRUE(r.ok) << r.error;
     const CourseInfo& info = set.infos[static_cast<std::size_t>(n - 1)];
     EXPECT_EQ(info.file, name);
@@ -394,7 +395,7 @@ TEST(ShippedCourses, EveryFileLoadsAndBuildsWhatTheRunNeeds) {
 // The checkpoints come out wired as the file says: the second names the first as the one before
 // it, each has its marker as first child and every checkpoint reports to the course's manager.
 TEST(CourseBuilder, CheckpointsAreWiredToTheirPreviousAndTheManager) {
-  const CourseLoadResult r = LoadCourseText(kGood, "test.json");
+  const CourseLoadResult r = LoadCourseText(kGood, "test.json", PlainLooks());
   ASSERT_TRUE(r.ok) << r.error;
   Engine engine;
   engine.Instantiate(r.prefab);

@@ -698,7 +698,8 @@ std::vector<CheckpointCase> AllCheckpoints() {
   for (int level = 1; level <= kCourseCount; ++level) {
     char name[32];
     std::snprintf(name, sizeof name, "level%02d.json", level);
-    const CourseLoadResult course = LoadCourseFile(DataDirectory() / "courses" / name);
+    const CourseLoadResult course =
+        LoadCourseFile(DataDirectory() / "courses" / name, ShippedCatalogue().looks);
     // The ids are only known once the course is built: count its checkpoints in a scene.
     if (!course.ok || !course.info.hasRevive) continue;
     Engine engine;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "content/catalogue.h"
 #include "content/cars.h"
+#include "content/catalogue.h"
 #include "key_driver.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -31,7 +31,8 @@ class Road {
     GameObject& road = engine_.CreateObject("Road");
     road.transform().SetPosition({0, -0.5f, 0});
     road.AddComponent<BoxCollider>().size = {2 * kRoadHalfWidth, 1, 1000};
-    car_ = &engine_.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(carNumber)), {laneX, 0.05f, -480}, {});
+    car_ = &engine_.Instantiate(PlayerCarPrefab(ShippedCatalogue().cars.at(carNumber)),
+                                {laneX, 0.05f, -480}, {});
     vc_ = car_->GetComponent<VehicleController>();
     for (int i = 0; i < 30; ++i) engine_.RunFrameSeconds(kFrame);
   }
@@ -138,7 +139,8 @@ TEST_P(EveryCar, ALaneChangeAtSpeedIsQuickAndStaysOnTheRoad) {
               GetParam(), across, road.widest());
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, EveryCar, ::testing::Range(0, static_cast<int>(ShippedCatalogue().cars.size())),
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryCar,
+                         ::testing::Range(0, static_cast<int>(ShippedCatalogue().cars.size())),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return "car" + std::to_string(p.param);
                          });

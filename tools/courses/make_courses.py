@@ -29,8 +29,9 @@ import os
 import re
 import sys
 
-# Pieces take the game's colours for their kind unless given one; the kerb of a teaching bay is
-# pale, so that it reads as no hazard.
+# Pieces take the colours of the course's look (data/looks.json) for their kind unless given
+# one; the kerb of a teaching bay is pale, so that it reads as no hazard.
+LOOKS = ((5, "dockyard"), (9, "canyon"), (13, "rooftops"), (18, "ice"))  # (last level, look)
 KERB = [0.75, 0.75, 0.72]
 CAR_HALF_WIDTH = 0.9
 # What the car keeps clear of a hazard's footprint beyond its own half width.
@@ -48,6 +49,7 @@ HEADINGS = {(0, 1): "+z", (0, -1): "-z", (1, 0): "+x", (-1, 0): "-x"}
 class Course:
     def __init__(self, n, title, bound=30):
         self.n, self.title, self.bound = n, title, bound
+        self.look = next(name for last, name in LOOKS if n <= last)
         self.props = ["can"] if n in TIP_CARD_LEVELS else []
         self.geometry, self.hazards, self.checkpoints, self.route = [], [], [], []
         self.finish_box = None
@@ -227,7 +229,7 @@ class Course:
     # ---- output ----
     def data(self):
         fx, fz, sx, sz, base = self.finish_box
-        out = {"title": self.title, "threeStarSeconds": self.bound,
+        out = {"title": self.title, "look": self.look, "threeStarSeconds": self.bound,
                "spawn": {"position": [0, 0.05, 0], "yawDegrees": 0},
                "geometry": self.geometry, "hazards": self.hazards,
                "finish": {"position": [fx, base + 1.5, fz], "size": [sx, 3, sz]},

@@ -44,6 +44,7 @@ class ContentFolder {
     for (const auto& e : fs::directory_iterator(shipped_ / "courses"))
       fs::copy_file(e.path(), dir_ / "courses" / e.path().filename());
     fs::copy_file(shipped_ / "cars.json", dir_ / "cars.json");
+    fs::copy_file(shipped_ / "looks.json", dir_ / "looks.json");
   }
   ~ContentFolder() {
     std::error_code ec;
@@ -214,6 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "level07.json: title: must be a text"},
         RefusedCase{"NewCourseWithoutItsBound", "courses/level20.json", R"({"title": "x"})",
                     "level20.json: threeStarSeconds: is missing"},
+        RefusedCase{"CourseNamingAnUnknownLook", "courses/level07.json",
+                    R"({"title": "x", "look": "desert", "threeStarSeconds": 20})",
+                    "level07.json: look: \"desert\" is not one of the looks (\"dockyard\", "
+                    "\"canyon\", \"rooftops\", \"ice\")"},
+        RefusedCase{"LooksFileWithABadColour", "looks.json",
+                    R"({"looks": [{"name": "a", "sky": [0, 0, 1.5]}]})",
+                    "looks.json: looks[0].sky[2]: must be between 0 and 1, found 1.5"},
         RefusedCase{"IndexNamingAMissingCourse", "courses/index.json",
                     R"({"courses": ["level01.json", "level99.json"]})",
                     "courses/index.json: courses[1]: \"level99.json\" is not a course file"}),
