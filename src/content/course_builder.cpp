@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "content/course_scenery.h"
 #include "gameplay/finish_line.h"
 #include "gameplay/obstacles.h"
 #include "gameplay/revive_manager.h"
 #include "gameplay/revive_trigger_point.h"
+#include "platform/engine/sky.h"
 #include "platform/physics/physics.h"
 
 namespace sp {
@@ -102,6 +104,26 @@ void BuildCheckpoints(GameObject& root, const CourseData& c) {
   }
 }
 
+// The look around the course: its sky, and its props on their blocks beside the road, drawn
+// only (no colliders: scenery never changes how the course drives).
+void BuildLook(GameObject& root, const CourseData& c) {
+  auto& sky = root.AddComponent<Sky>();
+  sky.top = c.look.skyTop;
+  sky.horizon = c.look.skyHorizon;
+  sky.ground = c.look.ground;
+  const Scenery scenery = PlaceScenery(c);
+  if (scenery.blocks.empty()) return;
+  GameObject& group = root.CreateChild("Scenery");
+  int n = 0;
+  for (const std::vector<SceneryShape>* list : {&scenery.blocks, &scenery.props})
+    for (const SceneryShape& s : *list) {
+      GameObject& o = group.CreateChild("Scenery " + std::to_string(++n));
+      o.transform().SetLocalPosition(s.position);
+      o.transform().SetLocalRotation(Yaw(s.yawDegrees));
+      AddRenderer(o, s.shape, s.size, {"scenery", s.colour, false});
+    }
+}
+
 }  // namespace
 
 Material HazardMaterial(const Look& look) { return {"hazard", look.hazard, false}; }
@@ -121,6 +143,7 @@ Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course) {
       BuildHazard(hazards, course->hazards[i], course->look, static_cast<int>(i) + 1);
     BuildFinish(root, course->finish);
     if (!course->checkpoints.empty()) BuildCheckpoints(root, *course);
+    BuildLook(root, *course);
   };
   return p;
 }

@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/mesh_renderer.h"
+#include "platform/engine/sky.h"
 
 namespace sp {
 
@@ -22,6 +23,8 @@ void Camera::Inspect(FieldVisitor& v) {
   SP_FIELD(v, fieldOfView);
   SP_FIELD(v, depth);
 }
+
+void Sky::Inspect(FieldVisitor&) {}
 
 void MeshRenderer::Inspect(FieldVisitor& v) {
   SP_FIELD(v, size);

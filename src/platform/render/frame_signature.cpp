@@ -80,6 +80,7 @@ std::uint64_t FrameSignature(const Engine& engine, const FrameView& frame, int w
   h.Add(view.hasCamera);
   AddMatrix(h, view.view);
   AddStep(h, view.fieldOfView, 1.0f / 64);
+  for (Color c : {view.skyTop, view.skyHorizon, view.ground}) AddColor(h, c);
   h.Add(view.opaque.size());
   for (const MeshDraw& d : view.opaque) AddDraw(h, d);
   h.Add(view.transparent.size());

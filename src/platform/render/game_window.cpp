@@ -364,13 +364,13 @@ std::int64_t SteadyNs() {
 int ShadowTexels(Quality q) {
   switch (q) {
     case Quality::Low:
-      return 512;
+      return 320;
     case Quality::Medium:
-      return 768;
+      return 480;
     case Quality::High:
       break;
   }
-  return 1024;
+  return 640;
 }
 }  // namespace
 

@@ -16,11 +16,28 @@ namespace {
 // Sunlight from high up, behind the left shoulder of a camera that looks along +Z.
 const Vec3 kLightDir = Vec3{0.35f, -0.85f, 0.4f}.Normalized();
 constexpr Vec3 kHorizon{0.78f, 0.85f, 0.9f};
-constexpr Color kGroundColour{0.36f, 0.52f, 0.3f, 1};
 constexpr float kGroundHeight = -30;
-// The sun's shadows cover a square this many metres across around the spot the camera looks at.
-constexpr float kShadowHalf = 28;
+// The sun's shadows cover a square twice this many metres across, from a little behind the car
+// the camera chases to the road well ahead of it: what is nearby casts a sharp shadow, and no
+// pixel beyond pays for looking one up.
+constexpr float kShadowHalf = 18;
+constexpr float kShadowAhead = 14;  // the square's centre, metres along the view from the eye
 constexpr float kShadowDepth = 160;
+// The sky's grid: columns across and rows up the picture (the sky changes mostly upwards).
+constexpr int kSkyColumns = 4;
+constexpr int kSkyRows = 16;
+
+Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
+Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+
+// The sky's colour looking along `dir` (a unit vector): from the horizon's colour up to the top's,
+// quickly near the horizon, and a soft glow around the sun.
+Vec3 SkyColour(Vec3 dir, Vec3 top, Vec3 horizon) {
+  Vec3 c = dir.y >= 0 ? Mix(horizon, top, std::pow(dir.y, 0.55f)) : horizon;
+  const float sun = std::max(dir.Dot(kLightDir * -1.0f), 0.0f);
+  const float glow = std::pow(sun, 12.0f) * 0.12f;
+  return c + Vec3{1.0f, 0.9f, 0.7f} * glow;
+}
 constexpr float kGroundHalf = 2000;
 
 // A shader of shaders/ after the version line and definitions of the desktop's OpenGL.
@@ -112,6 +129,7 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &ground_.vbo);
   glDeleteVertexArrays(1, &ground_.vao);
   glDeleteVertexArrays(1, &skyVao_);
+  glDeleteBuffers(1, &skyVbo_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteFramebuffers(1, &layerFbo_);
   glDeleteTextures(1, &layerTexture_);
@@ -236,6 +254,14 @@ bool GlRenderer::Init(std::string& error) {
   ground_ = MakeMesh({-g, y, -g, 0, 1, 0, -g, y, g, 0, 1, 0, g, y, g,  0, 1, 0,
                       -g, y, -g, 0, 1, 0, g,  y, g, 0, 1, 0, g, y, -g, 0, 1, 0});
   glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<const void*>(2 * sizeof(float)));
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
   glBindVertexArray(uiVao_);
@@ -315,7 +341,7 @@ void GlRenderer::DrawShadowMap(const SceneView& view) {
   const int size = shadowTextureSize_;
   // Centred a little ahead of the camera, on a grid of whole shadow texels so the edges do not
   // crawl while the camera moves.
-  Vec3 centre = view.eye + view.rotation.Rotate({0, 0, 1}) * (kShadowHalf * 0.6f);
+  Vec3 centre = view.eye + view.rotation.Rotate({0, 0, 1}) * kShadowAhead;
   const Quat lightRotation = Quat::LookRotation(kLightDir, {0, 0, 1});
   const float texel = 2 * kShadowHalf / static_cast<float>(size);
   Vec3 local = lightRotation.Inverse().Rotate(centre);
@@ -354,19 +380,38 @@ void GlRenderer::DrawShadowMap(const SceneView& view) {
 }
 
 void GlRenderer::DrawSky(const SceneView& view, float aspect) {
+  // The colour is worked out at the grid's corners here; the pixels only blend them, which costs
+  // a software rasteriser next to nothing.
+  const float tanY = std::tan(view.fieldOfView * Quat::kDegToRad / 2);
+  const float tanX = tanY * aspect;
+  const Vec3 right = view.rotation.Rotate({1, 0, 0});
+  const Vec3 up = view.rotation.Rotate({0, 1, 0});
+  const Vec3 forward = view.rotation.Rotate({0, 0, 1});
+  const Vec3 top = Rgb(view.skyTop), horizon = Rgb(view.skyHorizon);
+  auto corner = [&](int column, int row) {
+    const float x = -1 + 2 * static_cast<float>(column) / kSkyColumns;
+    const float y = -1 + 2 * static_cast<float>(row) / kSkyRows;
+    const Vec3 c =
+        SkyColour((forward + right * (x * tanX) + up * (y * tanY)).Normalized(), top, horizon);
+    return UiVertex{x, y, c.x, c.y, c.z, 1, 0, 0};
+  };
+  skyVertices_.clear();
+  for (int row = 0; row < kSkyRows; ++row)
+    for (int column = 0; column < kSkyColumns; ++column) {
+      const UiVertex a = corner(column, row), b = corner(column + 1, row),
+                     c = corner(column + 1, row + 1), d = corner(column, row + 1);
+      skyVertices_.insert(skyVertices_.end(), {a, b, c, a, c, d});
+    }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glUseProgram(skyProgram_);
-  const float tanY = std::tan(view.fieldOfView * Quat::kDegToRad / 2);
-  SetVec3(skyProgram_, "uRight", view.rotation.Rotate({1, 0, 0}));
-  SetVec3(skyProgram_, "uUp", view.rotation.Rotate({0, 1, 0}));
-  SetVec3(skyProgram_, "uForward", view.rotation.Rotate({0, 0, 1}));
-  glUniform2f(Uniform(skyProgram_, "uTan"), tanY * aspect, tanY);
-  SetVec3(skyProgram_, "uLightDir", kLightDir);
-  SetVec3(skyProgram_, "uHorizon", kHorizon);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skyVertices_.size() * sizeof(UiVertex)),
+               skyVertices_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(skyVertices_.size()));
+  glBindVertexArray(0);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
 }
@@ -378,7 +423,7 @@ void GlRenderer::SetUpMeshPrograms(const SceneView& view) {
     glUniformMatrix4fv(Uniform(p, "uViewProj"), 1, GL_FALSE, viewProj.m.data());
     SetVec3(p, "uEye", view.eye);
     SetVec3(p, "uLightDir", kLightDir);
-    SetVec3(p, "uHorizon", kHorizon);
+    SetVec3(p, "uHorizon", Rgb(view.skyHorizon));
     glUniformMatrix4fv(Uniform(p, "uLightViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
     glUniform1i(Uniform(p, "uShadows"), shadowFbo_ != 0 ? 1 : 0);
     glUniform1i(Uniform(p, "uShadow"), 1);
@@ -422,7 +467,7 @@ void GlRenderer::DrawSceneShapes(const SceneView& view, float /*aspect*/) {
   for (const MeshDraw* d : order) DrawMesh(*d);
 
   MeshDraw ground;
-  ground.color = kGroundColour;
+  ground.color = view.ground;
   glUseProgram(groundProgram_);
   currentProgram_ = groundProgram_;
   glUniformMatrix4fv(Uniform(groundProgram_, "uModel"), 1, GL_FALSE, ground.model.m.data());

@@ -101,7 +101,8 @@ class GlRenderer {
   Mat4 lightViewProj_;
   Mesh meshes_[4];
   Mesh ground_;
-  unsigned skyVao_ = 0;
+  unsigned skyVao_ = 0, skyVbo_ = 0;
+  std::vector<UiVertex> skyVertices_;
   unsigned uiVao_ = 0, uiVbo_ = 0;
   std::vector<UiVertex> batch_;
   unsigned batchTexture_ = 0;

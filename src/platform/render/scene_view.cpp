@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include "platform/engine/sky.h"
+
 namespace sp::render {
 namespace {
 
@@ -97,6 +99,7 @@ struct Walker {
   std::vector<const Widget*>* widgets;
   std::vector<Found> shapes;
   const Camera* camera = nullptr;
+  const Sky* sky = nullptr;
 
   // Widgets are drawn parents first, siblings (and scene roots) by the layer of their first
   // widget, equal layers in creation order.
@@ -139,6 +142,10 @@ struct Walker {
             camera = cam;
           continue;
         }
+        if (const Sky* s = Exactly<Sky>(*c)) {
+          if (sky == nullptr && s->isActiveAndEnabled()) sky = s;
+          continue;
+        }
       }
       if (widgets != nullptr)
         if (const Widget* w = AsWidget(*c); w != nullptr && w->isActiveAndEnabled())
@@ -177,11 +184,16 @@ void Collect(const Engine& engine, float aspect, SceneView* scene,
              std::vector<const Widget*>* widgets) {
   static thread_local std::vector<Found> found;
   found.clear();
-  Walker walker{scene, widgets, std::move(found), nullptr};
+  Walker walker{scene, widgets, std::move(found), nullptr, nullptr};
   walker.Siblings(engine.roots());
   found = std::move(walker.shapes);
   if (scene == nullptr) return;
   SetView(walker.camera, aspect, *scene);
+  if (walker.sky != nullptr) {
+    scene->skyTop = walker.sky->top;
+    scene->skyHorizon = walker.sky->horizon;
+    scene->ground = walker.sky->ground;
+  }
   scene->opaque.reserve(found.size());
   const std::vector<Found>& shapes = found;
   for (const Found& f : shapes) AddShape(*f.object, *f.renderer, *scene);

@@ -28,6 +28,10 @@ struct SceneView {
   Mat4 view, projection;
   std::vector<MeshDraw> opaque;
   std::vector<MeshDraw> transparent;  // sorted far to near
+  // The scene's sky (its first enabled Sky), or a clear day over grass.
+  Color skyTop{0.22f, 0.45f, 0.82f, 1};
+  Color skyHorizon{0.78f, 0.85f, 0.9f, 1};
+  Color ground{0.36f, 0.52f, 0.3f, 1};
 };
 
 inline constexpr float kNearPlane = 0.1f;

@@ -4,13 +4,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "content/catalogue.h"
+#include "platform/engine/log.h"
 #include "platform/render/screenshot.h"
 
 namespace sp::render {
@@ -208,6 +212,60 @@ TEST_F(WindowPictures, TheCompletionPanelShowsTheStarsEarned) {
   ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
   EXPECT_TRUE(Golden(p.At(525, 245))) << "the first star";
   EXPECT_TRUE(Greenish(p.At(580, 466))) << "NEXT";
+}
+
+// Distance in colour from `c` to the nearest colour between `a` and `b`.
+double DistanceToBlend(std::array<int, 3> c, Color a, Color b) {
+  const double p[3] = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+  const double from[3] = {a.r, a.g, a.b}, to[3] = {b.r, b.g, b.b};
+  double dot = 0, len2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    dot += (p[i] - from[i]) * (to[i] - from[i]);
+    len2 += (to[i] - from[i]) * (to[i] - from[i]);
+  }
+  const double t = len2 > 0 ? std::clamp(dot / len2, 0.0, 1.0) : 0.0;
+  double d2 = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double d = p[i] - (from[i] + (to[i] - from[i]) * t);
+    d2 += d * d;
+  }
+  return std::sqrt(d2);
+}
+
+// A course of each look is drawn under that look's sky: the sky above the road is nearer to a
+// blend of this look's horizon and overhead colours than to any other look's.
+TEST_F(WindowPictures, EachLookDrawsItsCourseUnderItsOwnSky) {
+  Log::SetEcho(false);
+  const Catalogue& shipped = ShippedCatalogue();
+  const std::vector<Look>& looks = shipped.looks.looks;
+  ASSERT_GE(looks.size(), 2u);
+  for (const Look& look : looks) {
+    const auto& infos = shipped.courses.infos;
+    const auto course = std::find_if(infos.begin(), infos.end(),
+                                     [&](const CourseInfo& i) { return i.look == look.name; });
+    if (course == infos.end()) continue;
+    SCOPED_TRACE(look.name);
+    const std::string script = (dir_ / (look.name + ".sim")).string();
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "set store LevelNo int %d\nwait 0.5\ncall UIController.Restart\nwait 1.5\n",
+                 static_cast<int>(course - infos.begin()) + 1);
+    std::fclose(f);
+    Picture p = Take("look_" + look.name, "--scene 2 --script " + script);
+    ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
+    const auto sky = p.At(640, 200);
+    const Look* nearest = nullptr;
+    double best = 1e9;
+    for (const Look& other : looks) {
+      const double d = DistanceToBlend(sky, other.skyHorizon, other.skyTop);
+      if (d < best) {
+        best = d;
+        nearest = &other;
+      }
+    }
+    EXPECT_EQ(nearest->name, look.name)
+        << "sky " << sky[0] << " " << sky[1] << " " << sky[2] << " is nearest " << nearest->name;
+  }
 }
 
 TEST_F(WindowPictures, WithNoDisplayTheGameSaysHowToPlayHeadlessAndStops) {

@@ -1,7 +1,9 @@
-// The sky behind everything: one triangle over the whole picture, a colour per view direction.
-out vec2 vNdc;
+// The sky behind everything: a grid over the whole picture whose corners carry the sky's colour
+// in their direction, worked out once a frame by the renderer; the pixels only blend them.
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec4 aColor;
+out vec4 vColor;
 void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 0.9999, 1.0);
+  vColor = aColor;
+  gl_Position = vec4(aPos, 0.9999, 1.0);
 }
