@@ -2,6 +2,7 @@
 // with the software rasteriser on two cores. Each case is a fresh process of this program (so
 // start-up and peak memory are those of a launch): a scripted drive of the first and of the last
 // course, ten seconds on the main menu, and launches timed from the spawn to the first picture.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/runner/game_host.h"
@@ -47,12 +49,20 @@ struct Launch {
   std::unique_ptr<sp::GameHost> host;
 };
 
+// A case run with "fixed" draws every frame at high quality and full scale: the same picture in
+// every run, so two builds' drawing can be compared on a machine whose load changes.
+bool gFixedQuality = false;
+
 // The game as a player starts it: the window with sound, a fresh store, the given scene.
 Launch Start(int scene) {
   Launch l;
   sp::render::GameWindow::Settings ws;
   ws.vsync = false;  // the figure is the work of a frame, not the display's pace
   ws.requireDisplay = false;
+  if (gFixedQuality) {
+    ws.quality = sp::render::Quality::High;
+    ws.adapt = false;
+  }
   std::string error;
   l.window = sp::render::GameWindow::Open(ws, error);
   if (!l.window) {
@@ -150,10 +160,47 @@ struct Result {
   double firstLineMs = 0;  // from the spawn to the case's first line
   int frames = 0;
   double median = 0, p99 = 0;
+  double cpu = 0;  // processor ms a frame, the rasteriser's threads included
+  char quality[16] = "";
+  double scale = 0;
   double peakMb = 0;
 };
 
-Result Run(const std::string& self, const std::string& which) {
+// The machine's load: what the wall-clock figures were measured under.
+std::string LoadAverage() {
+  char text[64] = "?";
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fgets(text, sizeof text, f) == nullptr) text[0] = '\0';
+    std::fclose(f);
+  }
+  std::string s = text;
+  return s.substr(0, s.find(' ', s.find(' ', s.find(' ') + 1) + 1));
+}
+
+// Busy and total time of the processors this program may run on, in clock ticks.
+std::pair<long long, long long> CoreTicks() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  long long busy = 0, total = 0;
+  if (FILE* f = std::fopen("/proc/stat", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      int cpu = -1;
+      long long v[8] = {};
+      if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1],
+                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 ||
+          cpu < 0 || !CPU_ISSET(cpu, &set))
+        continue;
+      for (long long t : v) total += t;
+      busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+    }
+    std::fclose(f);
+  }
+  return {busy, total};
+}
+
+Result Run(const std::string& self, const std::string& which, bool fixed = false) {
   Result r;
   int pipeFd[2];
   if (pipe(pipeFd) != 0) return r;
@@ -166,8 +213,8 @@ Result Run(const std::string& self, const std::string& which) {
   char errPath[] = "/tmp/window_bench_XXXXXX";
   const int errFd = mkstemp(errPath);
   if (errFd >= 0) posix_spawn_file_actions_adddup2(&fa, errFd, STDERR_FILENO);
-  std::string exe = self, arg = which;
-  char* argv[] = {exe.data(), arg.data(), nullptr};
+  std::string exe = self, arg = which, how = fixed ? "fixed" : "adaptive";
+  char* argv[] = {exe.data(), arg.data(), how.data(), nullptr};
   const auto t0 = Clock::now();
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, environ);
@@ -187,7 +234,8 @@ Result Run(const std::string& self, const std::string& which) {
   while (std::fgets(line, sizeof line, in) != nullptr) {
     if (first) r.firstLineMs = Ms(Clock::now() - t0);
     first = false;
-    std::sscanf(line, "frames %d median %lf p99 %lf", &r.frames, &r.median, &r.p99);
+    std::sscanf(line, "frames %d median %lf p99 %lf cpu %lf quality %15s scale %lf", &r.frames,
+                &r.median, &r.p99, &r.cpu, r.quality, &r.scale);
   }
   std::fclose(in);
   int status = 0;
@@ -214,6 +262,7 @@ Result Run(const std::string& self, const std::string& which) {
 int main(int argc, char** argv) {
   sp::Log::SetEcho(false);
   if (argc > 1) {
+    gFixedQuality = argc > 2 && std::string(argv[2]) == "fixed";
     const std::string which = argv[1];
     if (which == "first-frame") return FirstFrameCase();
     if (which == "menu") return MenuCase();
@@ -225,6 +274,8 @@ int main(int argc, char** argv) {
   const std::string self = "/proc/self/exe";
   double peak = 0;
   bool allOk = true;
+  const std::string loadBefore = LoadAverage();
+  const auto ticksBefore = CoreTicks();
 
   // Launches: the median of five, after one that warms the disk cache.
   std::vector<double> starts;
@@ -240,14 +291,37 @@ int main(int argc, char** argv) {
     Result r = Run(self, "drive-" + std::to_string(level));
     allOk = allOk && r.ok && r.frames > 0;
     peak = std::max(peak, r.peakMb);
-    std::printf("window: level %d, %d driving frames, median %.2f ms, p99 %.2f ms\n", level,
-                r.frames, r.median, r.p99);
+    std::printf(
+        "window: level %d, %d driving frames, median %.2f ms, p99 %.2f ms, processor %.2f ms a "
+        "frame, quality %s at scale %.2f\n",
+        level, r.frames, r.median, r.p99, r.cpu, r.quality, r.scale);
     playMedian.push_back(r.median);
     playP99.push_back(r.p99);
+    // The same drive with every frame at full quality: the drawing's own cost, comparable
+    // between runs whatever quality the load made the window choose above.
+    Result f = Run(self, "drive-" + std::to_string(level), true);
+    allOk = allOk && f.ok && f.frames > 0;
+    std::printf(
+        "window: level %d at high quality, median %.2f ms, p99 %.2f ms, processor %.2f ms "
+        "a frame\n",
+        level, f.median, f.p99, f.cpu);
   }
   Result menu = Run(self, "menu");
   allOk = allOk && menu.ok;
   peak = std::max(peak, menu.peakMb);
+  std::printf("window: menu, median %.2f ms, p99 %.2f ms, processor %.2f ms a frame\n", menu.median,
+              menu.p99, menu.cpu);
+  const auto ticksAfter = CoreTicks();
+  const long long span = ticksAfter.second - ticksBefore.second;
+  // The wall clock figures are only as good as the quiet of the cores they ran on: say how busy
+  // they were (this benchmark's own work included) and what the machine's load was.
+  std::printf(
+      "window: measured with load average %s before and %s after; its processors were "
+      "%.0f %% busy over the run, this benchmark included\n",
+      loadBefore.c_str(), LoadAverage().c_str(),
+      span > 0 ? 100.0 * static_cast<double>(ticksAfter.first - ticksBefore.first) /
+                     static_cast<double>(span)
+               : 0.0);
 
   // The baselines are the figures of the renderer before it was made to fit this budget, measured
   // with this benchmark on the same shared machine (its two cores busy with other work).
