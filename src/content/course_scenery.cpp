@@ -11,8 +11,9 @@ namespace {
 constexpr float kSpacing = 13;
 // Tops a little under the road, so a block never looks like road to drive on.
 constexpr float kBelowRoad = 0.35f;
-// Deep enough to reach the ground far below any course.
-constexpr float kBlockBottom = -40;
+// A slab like the road's own, not a tower down to the ground: far less for the rasteriser to
+// fill and to cast into the shadow map.
+constexpr float kBlockDepth = 2.5f;
 constexpr std::size_t kMaxBlocks = 48;
 // The car's half width, kept clear of scenery along the route.
 constexpr float kCarHalfWidth = 1;
@@ -209,8 +210,8 @@ Scenery PlaceScenery(const CourseData& c) {
 
         const float top = f.top - kBelowRoad;
         out.blocks.push_back({MeshRenderer::Shape::Box,
-                              {centre.x, (top + kBlockBottom) / 2, centre.z},
-                              {blockAcross, top - kBlockBottom, blockAlong},
+                              {centre.x, top - kBlockDepth / 2, centre.z},
+                              {blockAcross, kBlockDepth, blockAlong},
                               yaw,
                               c.look.block});
         // The row runs along the road, centred on the block.

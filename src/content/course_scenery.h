@@ -15,8 +15,8 @@ struct SceneryShape {
   Color colour;
 };
 
-// Where a course's look stands its props: on blocks beside the road, each rising from far below
-// to just under the road's top, off every piece of the course, clear of the route (jumps
+// Where a course's look stands its props: on slabs beside the road whose tops lie just under the
+// road's, off every piece of the course, clear of the route (jumps
 // included) and of the sight lines from the route to each hazard ahead of it. Scenery is drawn
 // only: it has no colliders, so it never changes how a course drives.
 struct Scenery {
