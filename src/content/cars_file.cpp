@@ -93,23 +93,11 @@ bool ReadParts(Reader& r, const Json& car, const std::string& path,
         !r.OnlyKeys(j, at, {"name", "shape", "size", "offset", "rotation", "colour", "solid"}))
       return false;
     CarPart p;
-    std::string shape;
-    if (!r.Text(j, at, "name", p.name) || !r.Text(j, at, "shape", shape)) return false;
+    if (!r.Text(j, at, "name", p.name)) return false;
     for (const CarPart& earlier : out.parts)
       if (earlier.name == p.name)
         return r.Fail(Reader::Join(at, "name"), "\"" + p.name + "\" is used twice");
-    if (shape == "box")
-      p.shape = MeshRenderer::Shape::Box;
-    else if (shape == "cylinder")
-      p.shape = MeshRenderer::Shape::Cylinder;
-    else if (shape == "wedge")
-      p.shape = MeshRenderer::Shape::Wedge;
-    else if (shape == "sphere")
-      p.shape = MeshRenderer::Shape::Sphere;
-    else
-      return r.Fail(
-          Reader::Join(at, "shape"),
-          "must be \"box\", \"cylinder\", \"wedge\" or \"sphere\", found \"" + shape + "\"");
+    if (!r.Shape(j, at, p.shape)) return false;
     if (!r.Triple(j, at, "size", 0, kMaxCarSize, p.size)) return false;
     if (!(p.size.x > 0 && p.size.y > 0 && p.size.z > 0))
       return r.Fail(Reader::Join(at, "size"), "every side must be above 0");

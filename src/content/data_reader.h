@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/engine/math.h"
+#include "platform/engine/mesh_renderer.h"
 
 namespace sp::data {
 
@@ -143,6 +144,24 @@ class DataReader {
   }
   bool Yaw(const Json& obj, const std::string& path, float& out, bool required) {
     return Float(obj, path, "yawDegrees", -kMaxAngle, kMaxAngle, out, required);
+  }
+
+  // One of the renderer's shapes, by its name in the file ("box", "cylinder", "wedge", "sphere").
+  bool Shape(const Json& obj, const std::string& path, MeshRenderer::Shape& out) {
+    std::string name;
+    if (!Text(obj, path, "shape", name)) return false;
+    if (name == "box")
+      out = MeshRenderer::Shape::Box;
+    else if (name == "cylinder")
+      out = MeshRenderer::Shape::Cylinder;
+    else if (name == "wedge")
+      out = MeshRenderer::Shape::Wedge;
+    else if (name == "sphere")
+      out = MeshRenderer::Shape::Sphere;
+    else
+      return Fail(Join(path, "shape"),
+                  "must be \"box\", \"cylinder\", \"wedge\" or \"sphere\", found \"" + name + "\"");
+    return true;
   }
 
   bool Text(const Json& obj, const std::string& path, const char* key, std::string& out,

@@ -39,20 +39,7 @@ bool ReadProps(Reader& r, const Json& j, const std::string& path, Look& look) {
     if (!r.Object(p, here) || !r.OnlyKeys(p, here, {"name", "shape", "size", "colour"}))
       return false;
     LookProp prop;
-    std::string shape;
-    if (!r.Text(p, here, "name", prop.name) || !r.Text(p, here, "shape", shape)) return false;
-    if (shape == "box")
-      prop.shape = MeshRenderer::Shape::Box;
-    else if (shape == "cylinder")
-      prop.shape = MeshRenderer::Shape::Cylinder;
-    else if (shape == "wedge")
-      prop.shape = MeshRenderer::Shape::Wedge;
-    else if (shape == "sphere")
-      prop.shape = MeshRenderer::Shape::Sphere;
-    else
-      return r.Fail(
-          Reader::Join(here, "shape"),
-          "must be \"box\", \"cylinder\", \"wedge\" or \"sphere\", found \"" + shape + "\"");
+    if (!r.Text(p, here, "name", prop.name) || !r.Shape(p, here, prop.shape)) return false;
     if (!r.Triple(p, here, "size", kMinPropSize, kMaxPropSize, prop.size) ||
         !ReadColour(r, p, here, "colour", prop.colour))
       return false;

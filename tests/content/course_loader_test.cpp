@@ -274,7 +274,7 @@ TEST(CourseLoader, ARouteCrossesAGapOnlyAsAJumpFromARamp) {
     text.replace(text.find(finish), finish.size(), "[0, 2, " + std::to_string(9 + gap) + "]");
     const std::string end = "[0, 0, 10]";
     text.replace(text.find(end), end.size(), "[0, 1, " + std::to_string(9 + gap) + "]");
-    return LoadCourseText(text, "test.json");
+    return LoadCourseText(text, "test.json", PlainLooks());
   };
   const CourseLoadResult jump = course(8);
   EXPECT_TRUE(jump.ok) << jump.error;
