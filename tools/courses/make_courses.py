@@ -653,16 +653,39 @@ def rounded(v):
     return v
 
 
+def course_text(c):
+    text = json.dumps(rounded(c.data()), indent=2)
+    # Number lists on one line: [x, y, z] reads better than a column.
+    return re.sub(r"\[\s*(-?[\d.]+),\s*(-?[\d.]+),\s*(-?[\d.]+)\s*\]", r"[\1, \2, \3]", text) + "\n"
+
+
 def main():
+    """Writes every course file; with --check writes nothing and fails, naming each course file,
+    when a file differs from what this script lays out (a hand edit, or a change not written)."""
+    check_only = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check_only:
+        sys.exit("usage: make_courses.py [--check]")
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "courses")
     os.makedirs(root, exist_ok=True)
+    stale = []
     for c in courses():
         c.check()
-        text = json.dumps(rounded(c.data()), indent=2)
-        # Number lists on one line: [x, y, z] reads better than a column.
-        text = re.sub(r"\[\s*(-?[\d.]+),\s*(-?[\d.]+),\s*(-?[\d.]+)\s*\]", r"[\1, \2, \3]", text)
-        with open(os.path.join(root, f"level{c.n:02d}.json"), "w") as f:
-            f.write(text + "\n")
+        path = os.path.join(root, f"level{c.n:02d}.json")
+        text = course_text(c)
+        if check_only:
+            try:
+                with open(path) as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                stale.append(os.path.basename(path))
+            continue
+        with open(path, "w") as f:
+            f.write(text)
+    if stale:
+        sys.exit("not as make_courses.py writes them: " + ", ".join(stale) +
+                 " (run tools/courses/make_courses.py)")
 
 
 if __name__ == "__main__":
