@@ -3,6 +3,7 @@
 
 #include "content/catalogue.h"
 #include "content/data_reader.h"
+#include "platform/vehicle/vehicle_controller.h"
 
 namespace sp {
 namespace {
@@ -187,19 +188,34 @@ bool ReadHandling(Reader& r, const Json& car, const std::string& path, CarData& 
                           {"reverseTopSpeed", &h.reverseTopSpeed, 100},
                           {"brakeForce", &h.brakeForce, 10'000'000},
                           {"handbrakeForce", &h.handbrakeForce, 10'000'000},
-                          {"grip", &h.grip, 10},
-                          {"maxSteerAngle", &h.maxSteerAngle, 80},
-                          {"steerSpeed", &h.steerSpeed, 50}};
-  if (!r.Object(*j, here) ||
-      !r.OnlyKeys(*j, here,
-                  {"mass", "engineForce", "topSpeed", "reverseTopSpeed", "brakeForce",
-                   "handbrakeForce", "grip", "maxSteerAngle", "steerSpeed"}))
+                          {"grip", &h.grip, 10}};
+  // The steering's bounds are the vehicle's own (a car it would refuse to drive is refused
+  // here, at load, rather than when a level spawns it): read wide, then checked by them.
+  const Field steering[] = {{"maxSteerAngle", &h.maxSteerAngle, 1e6f},
+                            {"steerSpeed", &h.steerSpeed, 1e6f},
+                            {"steerReturnSpeed", &h.steerReturnSpeed, 1e6f},
+                            {"steerGripShare", &h.steerGripShare, 1e6f}};
+  if (!r.Object(*j, here) || !r.OnlyKeys(*j, here,
+                                         {"mass", "engineForce", "topSpeed", "reverseTopSpeed",
+                                          "brakeForce", "handbrakeForce", "grip", "maxSteerAngle",
+                                          "steerSpeed", "steerReturnSpeed", "steerGripShare"}))
     return false;
   for (const Field& f : fields) {
     if (!r.Float(*j, here, f.key, 0, f.hi, *f.value, false)) return false;
     if (!(*f.value > 0)) return r.Fail(Reader::Join(here, f.key), "must be above 0");
   }
+  for (const Field& f : steering)
+    if (!r.Float(*j, here, f.key, -f.hi, f.hi, *f.value, false)) return false;
   return true;
+}
+
+// Checked once the whole car is read, whether its steering was given or derived from its bars.
+bool CheckSteering(Reader& r, const std::string& path, const CarData& car) {
+  const SteeringFault fault = FindSteeringFault(car.handling);
+  if (fault.field.empty()) return true;
+  return r.Fail(
+      Reader::Join(Reader::Join(path, "handling"), fault.field.c_str()),
+      fault.reason + ", found " + Reader::Format(fault.value) + " (car \"" + car.name + "\")");
 }
 
 bool ReadCar(Reader& r, const Json& j, const std::string& path, CarData& car) {
@@ -216,7 +232,7 @@ bool ReadCar(Reader& r, const Json& j, const std::string& path, CarData& car) {
   car.price = static_cast<int>(price);
   return ReadColours(r, j, path, colours) && ReadParts(r, j, path, colours, car) &&
          ReadWheels(r, j, path, car) && ReadStats(r, j, path, car.stats) &&
-         ReadHandling(r, j, path, car);
+         ReadHandling(r, j, path, car) && CheckSteering(r, path, car);
 }
 
 bool ReadCars(Reader& r, const std::string& text, std::vector<CarData>& cars) {

@@ -84,12 +84,14 @@ TEST(CarsFile, AGivenHandlingReplacesOnlyTheValuesItNames) {
   std::vector<CarData> derived, given;
   std::string error;
   ASSERT_TRUE(LoadCarsText(kGoodCar, "cars.json", derived, error)) << error;
-  ASSERT_TRUE(LoadCarsText(CarWith(R"("stats":)", R"("handling": {"topSpeed": 40, "mass": 900},
-                                   "stats":)"),
+  ASSERT_TRUE(LoadCarsText(CarWith(R"("stats":)", R"("handling": {"topSpeed": 40, "mass": 900,
+                                   "steerReturnSpeed": 12, "steerGripShare": 0.5}, "stats":)"),
                            "cars.json", given, error))
       << error;
   EXPECT_EQ(given[0].handling.topSpeed, 40);
   EXPECT_EQ(given[0].handling.mass, 900);
+  EXPECT_EQ(given[0].handling.steerReturnSpeed, 12);
+  EXPECT_EQ(given[0].handling.steerGripShare, 0.5f);
   EXPECT_EQ(given[0].handling.engineForce, derived[0].handling.engineForce);
   EXPECT_EQ(given[0].handling.grip, derived[0].handling.grip);
 }
@@ -159,7 +161,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCar{"MissingBar", CarWith(R"(, "brake": 0.5)", ""),
                "cars.json: cars[0].stats.brake: is missing"},
         BadCar{"ZeroMass", CarWith(R"("stats":)", R"("handling": {"mass": 0}, "stats":)"),
-               "cars.json: cars[0].handling.mass: must be above 0"}),
+               "cars.json: cars[0].handling.mass: must be above 0"},
+        // Steering the vehicle would refuse to drive is refused at load, naming the car.
+        BadCar{"SteeringPastItsLock",
+               CarWith(R"("stats":)", R"("handling": {"maxSteerAngle": 70}, "stats":)"),
+               "cars.json: cars[0].handling.maxSteerAngle: must be above 0 and at most 60, found "
+               "70 (car \"Box\")"},
+        BadCar{"NoSteeringLock",
+               CarWith(R"("stats":)", R"("handling": {"maxSteerAngle": 0}, "stats":)"),
+               "cars.json: cars[0].handling.maxSteerAngle: must be above 0 and at most 60, found "
+               "0 (car \"Box\")"},
+        BadCar{"SteeringThatSnaps",
+               CarWith(R"("stats":)", R"("handling": {"steerSpeed": 25}, "stats":)"),
+               "cars.json: cars[0].handling.steerSpeed: must be above 0 and at most 20, found 25 "
+               "(car \"Box\")"},
+        BadCar{"SteeringThatNeverReturns",
+               CarWith(R"("stats":)", R"("handling": {"steerReturnSpeed": -2}, "stats":)"),
+               "cars.json: cars[0].handling.steerReturnSpeed: must be above 0 and at most 40, "
+               "found -2 (car \"Box\")"},
+        BadCar{"SteeringPastTheGrip",
+               CarWith(R"("stats":)", R"("handling": {"steerGripShare": 1.2}, "stats":)"),
+               "cars.json: cars[0].handling.steerGripShare: must be above 0 and at most 1, found "
+               "1.2 (car \"Box\")"},
+        BadCar{"SteeringNotANumber",
+               CarWith(R"("stats":)", R"("handling": {"steerSpeed": "fast"}, "stats":)"),
+               "cars.json: cars[0].handling.steerSpeed: must be a number, found a text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CarsFile, TwoCarsOfOneNameAreRefused) {

@@ -117,7 +117,7 @@ struct Visual {
 
 }  // namespace
 
-std::string SteeringDataError(const VehicleHandling& h) {
+SteeringFault FindSteeringFault(const VehicleHandling& h) {
   struct Bound {
     const char* name;
     float value, low, high;  // low excluded, high included
@@ -128,9 +128,17 @@ std::string SteeringDataError(const VehicleHandling& h) {
                           {"steerGripShare", h.steerGripShare, 0, 1}};
   for (const Bound& b : bounds)
     if (!(b.value > b.low && b.value <= b.high))
-      return std::string("handling ") + b.name + " must be above " + FormatNumber(b.low) +
-             " and at most " + FormatNumber(b.high) + " (got " + FormatNumber(b.value) + ")";
+      return {b.name,
+              "must be above " + FormatNumber(b.low) + " and at most " + FormatNumber(b.high),
+              b.value};
   return {};
+}
+
+std::string SteeringDataError(const VehicleHandling& h) {
+  const SteeringFault fault = FindSteeringFault(h);
+  if (fault.field.empty()) return {};
+  return "handling " + fault.field + " " + fault.reason + " (got " + FormatNumber(fault.value) +
+         ")";
 }
 
 struct VehicleController::Impl final : BodyAttachment {

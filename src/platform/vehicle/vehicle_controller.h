@@ -32,9 +32,17 @@ struct VehicleHandling {
   float steerGripShare = 0.6f;
 };
 
-// What is out of range in a car's steering data, naming the field, or empty when it is sound.
-// The steering fields have bounds beyond "zero or above": a car that turns in faster than
-// 20 locks a second, turns no wheel or asks for more grip than the tyres have cannot be driven.
+// The first steering field of a car's handling that is out of range, and why ("must be above 0
+// and at most 20"), or an empty field when the steering is sound. The steering fields have
+// bounds beyond "zero or above": a car that turns in faster than 20 locks a second, turns no
+// wheel or asks for more grip than the tyres have cannot be driven.
+struct SteeringFault {
+  std::string field;  // "steerSpeed", ...
+  std::string reason;
+  float value = 0;
+};
+[[nodiscard]] SteeringFault FindSteeringFault(const VehicleHandling& handling);
+// The same as one line ("handling steerSpeed must be ... (got 50)"), or empty when it is sound.
 [[nodiscard]] std::string SteeringDataError(const VehicleHandling& handling);
 
 struct WheelSpec {
