@@ -145,6 +145,7 @@ void BuildMenuScene(Engine& engine, const Catalogue& catalogue) {
   // The showroom's prices and bars are the cars' own, in showroom order.
   for (const CarData& car : catalogue.cars) {
     mc.carPrices.push_back(car.price);
+    mc.carNames.push_back(car.name);
     mc.topspeedfill.push_back(car.stats.topSpeed);
     mc.enginefill.push_back(car.stats.engine);
     mc.accelerationfill.push_back(car.stats.acceleration);

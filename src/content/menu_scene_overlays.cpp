@@ -94,6 +94,20 @@ void BuildRewardPanels(GameObject& canvas, MainMenuController& mc, const MenuScr
       &Popup(canvas, "NoCoinsPopUp", "Not enough coins for this car.\nWin levels or watch a video!",
              "#CloseNoCoins");
 
+  // A sale asks before it spends: yes buys, no (or Escape) spends nothing.
+  GameObject& ask = ui::Panel(canvas, "BuyConfirm", kFullScreen, kDim);
+  ask.GetComponent<Image>()->layer = 10;
+  GameObject& box = ui::Panel(ask, "Box", {350, 230, 580, 260}, kDialog);
+  mc.buyQuestion = &ui::Label(box, "#BuyQuestion", {20, 30, 540, 120}, "", 32);
+  ui::MakeButton(box, "#ConfirmPurchase", {110, 170, 160, 64}, "Buy",
+                 Bind(mc, &MainMenuController::ConfirmPurchase), kGreen)
+      .key = KeyRole::Confirm;
+  ui::MakeButton(box, "#CancelPurchase", {310, 170, 160, 64}, "Cancel",
+                 Bind(mc, &MainMenuController::CancelPurchase), kGrey)
+      .key = KeyRole::Back;
+  ask.SetActive(false);
+  mc.buyConfirm = &ask;
+
   // The rewarded-coins panel: up from the video request on, it offers the coins once.
   GameObject& panel = ui::Panel(canvas, "RewardPanel", kFullScreen, kDim);
   panel.GetComponent<Image>()->layer = 10;

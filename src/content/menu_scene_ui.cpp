@@ -119,6 +119,8 @@ void BuildShowroom(GameObject& canvas, MainMenuController& mc) {
   room.SetActive(false);
   mc.CarSelect = &room;
   ui::Anchored(ui::Label(room, "Title", {440, 24, 400, 60}, "Choose your car", 40), kAnchorTop);
+  mc.carName =
+      &ui::Anchored(ui::Label(room, "#CarName", {440, 92, 400, 56}, "", 40, kGold), kAnchorTop);
   ui::Anchored(ui::MakeButton(room, "#BackFromShowroom", {24, 24, 160, 64}, "Back",
                               Bind(mc, &MainMenuController::backFromCarSelect), kGrey),
                kAnchorTopLeft)

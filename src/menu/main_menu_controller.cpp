@@ -280,6 +280,10 @@ void MainMenuController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, selected);
   SP_FIELD(v, Buy);
   SP_FIELD(v, noCoinsPopUp);
+  SP_FIELD(v, carNames);
+  SP_FIELD(v, carName);
+  SP_FIELD(v, buyConfirm);
+  SP_FIELD(v, buyQuestion);
   SP_FIELD(v, topspeed);
   SP_FIELD(v, engine);
   SP_FIELD(v, acceleration);

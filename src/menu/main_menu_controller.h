@@ -67,6 +67,13 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   std::string selected;  // sprite: the chosen car
   std::string Buy;       // sprite: a car not owned
   Ref<GameObject> noCoinsPopUp;
+  // Ours: the name of each car by car number, shown on `carName` with the car; and the question
+  // a sale asks before it spends coins ("Buy Courier for 2000 coins?" on `buyQuestion`, inside
+  // `buyConfirm`). Without `buyConfirm` a sale happens at once.
+  std::vector<std::string> carNames;
+  Ref<Text> carName;
+  Ref<GameObject> buyConfirm;
+  Ref<Text> buyQuestion;
   Ref<GameObject> topspeed, engine, acceleration, grip, brake;  // each carries an Image
   std::vector<float> topspeedfill, enginefill, accelerationfill, gripfill, brakefill;
   bool meterLerp = false;         // run time
@@ -128,6 +135,9 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   void checkCarButtonMode();
   [[nodiscard]] bool checkIfCarBought(int carNo) const;
   void EquipCar();
+  // The answers to the sale's question: yes buys the car asked about, no spends nothing.
+  void ConfirmPurchase();
+  void CancelPurchase();
   void startMeterLerp();
 
   // ---- coins ----
@@ -197,8 +207,12 @@ class MainMenuController final : public Component, public IRewardedVideoListener
   // The per-frame steps: the fly back, then the stat-bar fill.
   void FlyBackStep();
   void MeterStep();
-  // Moves car `carNo` to the display point and shows it.
+  // Moves car `carNo` to the display point and shows it, with its name.
   void ShowCarAtPoint(int carNo);
+  // The sale of the car shown, at `carPrice`: the coins are taken and it is equipped.
+  void SellCurrentCar(int carPrice);
+  // The car the open question is about, or -1.
+  int askedCar_ = -1;
   // The fill's time counted in whole engine ticks, so that a second of frames adds up to
   // exactly one second and the bars come to rest on their values.
   Ticks meterTicks_ = 0;

@@ -39,6 +39,10 @@ void MainMenuController::ShowCarAtPoint(int carNo) {
   GameObject& car = *cars[static_cast<std::size_t>(carNo)];
   car.transform().SetPosition(carPoint->transform().position());
   car.SetActive(true);
+  if (Text* name = carName.get())
+    name->text = carNo < static_cast<int>(carNames.size())
+                     ? carNames[static_cast<std::size_t>(carNo)]
+                     : std::string();
 }
 
 void MainMenuController::checkCar() {
@@ -106,23 +110,62 @@ void MainMenuController::EquipCar() {
     const int carPrice = carPrices[static_cast<std::size_t>(currentCar)];
     if (ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) < carPrice) {
       StartCoroutine(WaitForNoCoins());
+    } else if (carPrice > 0 && buyConfirm.get() != nullptr) {
+      // Coins are spent only on a yes: the sale waits for the answer. Asked once: a second tap
+      // while the question is up changes nothing.
+      if (askedCar_ < 0) {
+        askedCar_ = currentCar;
+        const std::string name = currentCar < static_cast<int>(carNames.size())
+                                     ? carNames[static_cast<std::size_t>(currentCar)]
+                                     : "car " + std::to_string(currentCar + 1);
+        if (Text* q = buyQuestion.get())
+          q->text = "Buy " + name + " for " + std::to_string(carPrice) + " coins?";
+        SetActive(buyConfirm, true);
+      }
     } else {
-      ProgressStore(Component::engine())
-          .WriteText(keys::kBought, ProgressStore(Component::engine()).ReadText(keys::kBought, "") +
-                                        std::to_string(currentCar));
-      // The balance is taken from the store just tested, not from a copy that a coin writer
-      // may have left behind: a stale copy would lose coins or write a negative balance.
-      TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) - carPrice;
-      ProgressStore(Component::engine()).WriteInt(keys::kCoins, TotalCoins);
-      StartCoroutine(carselected());
-      // Runs before "CarNo" is written, so a fresh purchase shows `select`, not `selected`.
-      checkCarButtonMode();
-      ProgressStore(Component::engine()).WriteInt(keys::kCarNo, currentCar);
-      TrackCustomEvent(Component::engine(), events::kCarSelected);
+      SellCurrentCar(carPrice);
     }
   }
   SoundManager::Click(Component::engine());
   UpdateCoins();
+}
+
+void MainMenuController::SellCurrentCar(int carPrice) {
+  ProgressStore(Component::engine())
+      .WriteText(keys::kBought, ProgressStore(Component::engine()).ReadText(keys::kBought, "") +
+                                    std::to_string(currentCar));
+  // The balance is taken from the store just tested, not from a copy that a coin writer may
+  // have left behind: a stale copy would lose coins or write a negative balance.
+  TotalCoins = ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) - carPrice;
+  ProgressStore(Component::engine()).WriteInt(keys::kCoins, TotalCoins);
+  StartCoroutine(carselected());
+  // Runs before "CarNo" is written, so a fresh purchase shows `select`, not `selected`.
+  checkCarButtonMode();
+  ProgressStore(Component::engine()).WriteInt(keys::kCarNo, currentCar);
+  TrackCustomEvent(Component::engine(), events::kCarSelected);
+}
+
+void MainMenuController::ConfirmPurchase() {
+  const int asked = askedCar_;
+  askedCar_ = -1;
+  SetActive(buyConfirm, false);
+  if (asked < 0 || asked != currentCar || MoveRunning(Move::Equip)) return;
+  // The sale as the equip control makes it, tested again: the balance or the ownership may
+  // have changed while the question was up.
+  if (checkIfCarBought(asked)) return;
+  const int carPrice = carPrices[static_cast<std::size_t>(asked)];
+  if (ProgressStore(Component::engine()).ReadInt(keys::kCoins, 0) < carPrice)
+    StartCoroutine(WaitForNoCoins());
+  else
+    SellCurrentCar(carPrice);
+  SoundManager::Click(Component::engine());
+  UpdateCoins();
+}
+
+void MainMenuController::CancelPurchase() {
+  askedCar_ = -1;
+  SetActive(buyConfirm, false);
+  SoundManager::Click(Component::engine());
 }
 
 Routine MainMenuController::WaitForNoCoins() {

@@ -28,6 +28,13 @@ class ShowroomTest : public MenuSceneTest {
     for (int i = 0; i < 5; ++i) out[i] = (*bars[i])->GetComponent<Image>()->fillAmount;
     return out;
   }
+  // The equip control as the player uses it: a sale's question is answered yes.
+  void EquipAndConfirm() {
+    MainMenuController& c = mc();
+    c.EquipCar();
+    if (Shown(c.buyConfirm)) c.ConfirmPurchase();
+  }
+  std::string Question() { return mc().buyQuestion->text; }
   int ShownCar() {
     MainMenuController& c = mc();
     int shown = -1;
@@ -202,6 +209,8 @@ TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
   const int clicks = Clicks();
 
   ASSERT_TRUE(Tap("#EquipButton"));
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "12") << "asked first";
+  ASSERT_TRUE(Tap("#ConfirmPurchase"));
   EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "123");
   EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 0);
   EXPECT_EQ(c.TotalCoins, 0);
@@ -210,7 +219,7 @@ TEST_F(ShowroomTest, BuyingWithExactlyThePriceTakesEveryCoinAndMovesOn) {
   EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 1);
   EXPECT_EQ(EventCount("LevelDesignEvents", "ButtonClick", "CarSelect"), 1);
   EXPECT_EQ(EquipSprite(), "select") << "the look is set before the car is equipped";
-  EXPECT_EQ(Clicks(), clicks + 1);
+  EXPECT_EQ(Clicks(), clicks + 2) << "one for the equip control, one for the answer";
   EXPECT_FALSE(Shown(c.noCoinsPopUp));
 
   Seconds(1);
@@ -275,7 +284,7 @@ TEST_P(Equipping, EquipsOwnedCarsAndSellsTheOthers) {
   c.UpdateCoins();
   c.currentCar = e.car;
 
-  c.EquipCar();
+  EquipAndConfirm();
   const int paid = e.sale ? c.carPrices[static_cast<std::size_t>(e.car)] : 0;
   EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), e.boughtAfter);
   EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), coins - paid);
@@ -304,10 +313,113 @@ TEST_F(ShowroomTest, SaleTakesThePriceFromTheStoredBalanceNotAStaleCopy) {
   ProgressStore(engine()).WriteInt(keys::kCoins, carPrice + 250);
   ASSERT_EQ(c.TotalCoins, 0);
   c.currentCar = 4;
-  c.EquipCar();
+  EquipAndConfirm();
   EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 250);
   EXPECT_EQ(c.TotalCoins, 250);
   EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "4");
+}
+
+// Each car's name is on screen with it, whichever way the player came to it.
+TEST_F(ShowroomTest, EveryCarShowsItsOwnName) {
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  c.PlayButton();
+  Seconds(3.1);
+  ASSERT_EQ(c.carNames.size(), c.cars.size());
+  EXPECT_EQ(c.carName->text, ShippedCatalogue().cars[0].name);
+  for (std::size_t i = 1; i < c.cars.size(); ++i) {
+    c.right();
+    EXPECT_EQ(c.carName->text, ShippedCatalogue().cars[i].name) << i;
+  }
+  for (std::size_t i = c.cars.size() - 1; i-- > 0;) {
+    c.left();
+    EXPECT_EQ(c.carName->text, ShippedCatalogue().cars[i].name) << i;
+  }
+  EXPECT_TRUE(Shown(c.carName->gameObject()));
+}
+
+// A sale asks once, with the car's own name and price, and spends nothing until the answer is
+// yes; cancelling, or a second tap while the question is up, spends nothing.
+TEST_F(ShowroomTest, ASaleAsksOnceAndCancellingSpendsNothing) {
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  ProgressStore(engine()).WriteInt(keys::kCoins, 50000);
+  c.UpdateCoins();
+  c.PlayButton();
+  Seconds(3.1);
+  for (std::size_t car = 1; car < c.cars.size(); ++car) {
+    c.right();
+    const std::string question = "Buy " + ShippedCatalogue().cars[car].name + " for " +
+                                 std::to_string(c.carPrices[car]) + " coins?";
+    const int clicks = Clicks();
+    ASSERT_TRUE(Tap("#EquipButton"));
+    EXPECT_TRUE(Shown(c.buyConfirm)) << car;
+    EXPECT_EQ(Question(), question);
+    c.EquipCar();  // the control again, while the question is up
+    EXPECT_EQ(Question(), question);
+    ASSERT_TRUE(Tap("#CancelPurchase"));
+    EXPECT_FALSE(Shown(c.buyConfirm));
+    EXPECT_EQ(Clicks(), clicks + 3) << "every control clicks";
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 50000) << car;
+    EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "") << car;
+    EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kCarNo)) << car;
+    EXPECT_EQ(CustomEventCount("MainMenu car Selected"), 0);
+    c.ConfirmPurchase();  // a late yes to a question no longer asked
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), 50000) << car;
+  }
+}
+
+// Only a sale that spends coins asks: an owned car, a free one and one the coins do not cover
+// go on as before.
+struct AskCase {
+  const char* name;
+  const char* bought;
+  int car;
+  int coins;  // -1: the car's price
+  bool asked;
+  bool noCoins;
+};
+
+class WhoIsAsked : public ShowroomTest, public ::testing::WithParamInterface<AskCase> {};
+
+TEST_P(WhoIsAsked, OnlyASaleThatSpendsCoins) {
+  const AskCase& a = GetParam();
+  ProgressStore(engine()).WriteText(keys::kBought, a.bought);
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  const int coins = a.coins >= 0 ? a.coins : c.carPrices[static_cast<std::size_t>(a.car)];
+  ProgressStore(engine()).WriteInt(keys::kCoins, coins);
+  c.currentCar = a.car;
+  c.EquipCar();
+  EXPECT_EQ(Shown(c.buyConfirm), a.asked);
+  EXPECT_EQ(Shown(c.noCoinsPopUp), a.noCoins);
+  EXPECT_EQ(ProgressStore(engine()).HasEntry(keys::kCarNo), !a.asked && !a.noCoins)
+      << "equipped at once unless asked or refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, WhoIsAsked,
+                         ::testing::Values(AskCase{"CarForSale", "", 2, -1, true, false},
+                                           AskCase{"OwnedCar", "2", 2, 0, false, false},
+                                           AskCase{"FreeCar", "", 0, 0, false, false},
+                                           AskCase{"TooDear", "", 2, 10, false, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The yes tests the coins again: a balance that fell below the price while the question was up
+// shows the no-coins popup and takes nothing.
+TEST_F(ShowroomTest, AYesToACarNoLongerAffordableTakesNothing) {
+  OpenMenuAndSettle();
+  MainMenuController& c = mc();
+  const int carPrice = c.carPrices[3];
+  ProgressStore(engine()).WriteInt(keys::kCoins, carPrice);
+  c.currentCar = 3;
+  c.EquipCar();
+  ASSERT_TRUE(Shown(c.buyConfirm));
+  ProgressStore(engine()).WriteInt(keys::kCoins, carPrice - 1);
+  c.ConfirmPurchase();
+  EXPECT_FALSE(Shown(c.buyConfirm));
+  EXPECT_TRUE(Shown(c.noCoinsPopUp));
+  EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, -1), carPrice - 1);
+  EXPECT_EQ(ProgressStore(engine()).ReadText(keys::kBought, ""), "");
 }
 
 }  // namespace

@@ -202,6 +202,8 @@ std::map<std::string, Operation, std::less<>> Build() {
       SP_OP(MainMenuController, right),
       SP_OP(MainMenuController, checkCarButtonMode),
       SP_OP(MainMenuController, EquipCar),
+      SP_OP(MainMenuController, ConfirmPurchase),
+      SP_OP(MainMenuController, CancelPurchase),
       SP_OP(MainMenuController, startMeterLerp),
       SP_OP(MainMenuController, ShowRewardedAd),
       SP_OP(MainMenuController, RwardedComplete),

@@ -139,6 +139,8 @@ tap #RightButton
 expect field MainMenuController.currentCar 6
 expect text MainMenuController.price[6] "15000"
 tap #EquipButton
+expect text #BuyQuestion "Buy Hauler for 15000 coins?"
+tap #ConfirmPurchase
 expect store Bought 6
 expect store CarNo 6
 expect store Coins 5000

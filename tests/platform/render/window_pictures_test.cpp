@@ -191,6 +191,22 @@ TEST_F(WindowPictures, TheShowroomShowsTheCarsStatBarsFilledToTheirValues) {
   EXPECT_FALSE(Golden(p.At(1200, 144)));
 }
 
+TEST_F(WindowPictures, TheShowroomNamesTheCarAndAsksBeforeASale) {
+  Picture p = Take("showroom_buy", "--scene 1" + Screen("showroom_buy"));
+  ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
+  // The car's name in gold under the title (dimmed by the question's shade, still golden-hued).
+  int named = 0;
+  for (int x = 540; x < 740; x += 2) {
+    const auto c = p.At(x, 122);
+    named += c[0] > 90 && c[0] > c[2] + 50 && c[1] > c[2] + 20 ? 1 : 0;
+  }
+  EXPECT_GT(named, 15) << "the name's letters";
+  EXPECT_TRUE(Greenish(p.At(475, 450))) << "the question's Buy";
+  int light = 0;
+  for (int x = 420; x < 860; x += 2) light += Light(p.At(x, 320)) ? 1 : 0;
+  EXPECT_GT(light, 20) << "the question's letters";
+}
+
 TEST_F(WindowPictures, LevelSelectionShowsTheFirstLevelOpenAndTheRestLocked) {
   Picture p = Take("level_select", "--scene 1" + Screen("level_select"));
   ASSERT_NO_FATAL_FAILURE(ExpectDrawn(p));
