@@ -3,10 +3,12 @@
 #include <string>
 
 #include "gameplay/finish_line.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/mesh_renderer.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle_effects.h"
+#include "platform/vehicle/vehicle_sound.h"
 
 namespace sp {
 namespace {
@@ -88,6 +90,19 @@ Prefab PlayerCarPrefab(const CarData& car) {
     root.AddComponent<finishCamera>().endCamera = &endCam;
     // Skid marks where the tyres slide, sparks where the car hits something hard.
     root.AddComponent<VehicleEffects>();
+    // Its engine note, tyre squeal and impacts.
+    GameObject& sounds = root.CreateChild("Sounds");
+    auto source = [&sounds](const char* name, const char* clip, bool loop) {
+      AudioSource& s = sounds.CreateChild(name).AddComponent<AudioSource>();
+      s.clip = clip;
+      s.loop = loop;
+      s.volume = 0;  // set every frame by the car's sound
+      return &s;
+    };
+    VehicleSound& sound = root.AddComponent<VehicleSound>();
+    sound.engineNote = source("EngineNote", "engine", true);
+    sound.tyreSqueal = source("TyreSqueal", "squeal", true);
+    sound.impact = source("Impact", "impact", false);
   };
   return p;
 }

@@ -447,6 +447,9 @@ void BuildSoundManager(Engine& engine) {
   click.AddComponent<AudioSource>().clip = "click";
   GameObject& impact = effects.CreateChild("Impact");
   impact.AddComponent<AudioSource>().clip = "impact";
+  GameObject& chime = effects.CreateChild("CheckpointChime");
+  chime.AddComponent<AudioSource>().clip = "chime";
+  sound.checkpointChime = &chime;
   sound.bfxSound = &music;
   sound.clickSound = &click;
   sound.sfxSound = &effects;

@@ -21,6 +21,7 @@ class reviveTriggerPoint final : public Component {
 
  private:
   Ref<Transform> positionForCar;
+  bool chimed_ = false;  // the chime greets the car once, whichever of its shapes came first
 };
 
 }  // namespace sp

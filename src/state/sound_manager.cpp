@@ -4,6 +4,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
+#include "platform/vehicle/vehicle_sound.h"
 #include "state/progress_store.h"
 
 namespace sp {
@@ -28,11 +29,15 @@ void SoundManager::checkSoundsSfx(int canrun) {
   effectsMuted_ = canrun != 0;
   if (GameObject* fx = sfxSound.get())
     if (auto* source = fx->GetComponent<AudioSource>()) source->mute = effectsMuted_;
+  for (VehicleSound* car : engine().FindObjectsOfType<VehicleSound>(true))
+    car->muted = effectsMuted_;
 }
 
 void SoundManager::PlayClickSound() { PlayCue(clickSound, effectsMuted_); }
 
 void SoundManager::carImpactSound() { PlayCue(carImpact, effectsMuted_); }
+
+void SoundManager::PlayCheckpointChime() { PlayCue(checkpointChime, effectsMuted_); }
 
 SoundManager* SoundManager::Find(Engine& engine) {
   SoundManager* s = engine.FindObjectOfType<SoundManager>();
@@ -49,6 +54,7 @@ void SoundManager::Inspect(FieldVisitor& v) {
   SP_FIELD(v, clickSound);
   SP_FIELD(v, sfxSound);
   SP_FIELD(v, carImpact);
+  SP_FIELD(v, checkpointChime);
 }
 
 }  // namespace sp

@@ -149,6 +149,9 @@ inline void BuildTestGameplayScene(Engine& engine, const SceneOptions& o) {
   sound.clickSound = &click;
   sound.sfxSound = &Child(soundObject, "Effects");
   sound.carImpact = &impact;
+  GameObject& chime = Child(soundObject, "CheckpointChime");
+  chime.AddComponent<AudioSource>().clip = "chime";
+  sound.checkpointChime = &chime;
 
   GameObject& hud = engine.CreateObject("HUD");
   UIController& ui = hud.AddComponent<UIController>();

@@ -85,6 +85,34 @@ TEST_F(ReviveTest, PassingTheSecondCheckpointRemovesTheFirst) {
   EXPECT_EQ(Rm().revivePosition.get(), &Find("Checkpoint2Marker").transform());
 }
 
+// The chime greets the car at each checkpoint once, whichever of its shapes comes first, and
+// not for anything else passing; the effects switch silences it.
+TEST_F(ReviveTest, EachCheckpointChimesOnceWhenTheCarFirstReachesIt) {
+  StartLevel(2);
+  reviveTriggerPoint& first = AddCheckpoint("Checkpoint1", {0, 0, 10}, 0, nullptr);
+  reviveTriggerPoint& second = AddCheckpoint("Checkpoint2", {0, 0, 20}, 0, &first.gameObject());
+  reviveTriggerPoint& third = AddCheckpoint("Checkpoint3", {0, 0, 30}, 0, &second.gameObject());
+  Frames(1);
+  AudioSource& chime = *Find("CheckpointChime").GetComponent<AudioSource>();
+  int heard = 0;
+  engine().onAudioPlay = [&](const AudioSource& s) { heard += &s == &chime && s.audible(); };
+  GameObject& other = engine().CreateObject("Crate");
+  BoxCollider& crate = other.AddComponent<BoxCollider>();
+  first.OnTriggerEnter(crate);
+  EXPECT_EQ(chime.playCount(), 0) << "not for a crate";
+  first.OnTriggerEnter(FrontCollider());
+  first.OnTriggerEnter(*Find("RearCollider").GetComponent<BoxCollider>());
+  EXPECT_EQ(chime.playCount(), 1);
+  second.OnTriggerEnter(FrontCollider());
+  EXPECT_EQ(chime.playCount(), 2);
+  EXPECT_EQ(heard, 2);
+  SoundManager::Find(engine())->checkSoundsSfx(1);
+  third.OnTriggerEnter(FrontCollider());
+  EXPECT_EQ(heard, 2) << "effects off";
+  EXPECT_EQ(Rm().revivePosition.get(), third.transform().GetChild(0))
+      << "the checkpoint still counts";
+}
+
 TEST_F(ReviveTest, OtherCollidersRecordNothingAndRemoveNothing) {
   StartLevel(2);
   reviveTriggerPoint& first = AddCheckpoint("Checkpoint1", {0, 0, 10}, 0, nullptr);

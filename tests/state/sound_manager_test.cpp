@@ -7,6 +7,7 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/vehicle/vehicle_sound.h"
 #include "state/progress_store.h"
 
 namespace sp {
@@ -83,6 +84,47 @@ TEST_F(SoundManagerTest, EffectsSwitchStoresItsArgumentAndMutesBothCuesUntilTurn
     EXPECT_TRUE(music_->activeSelf());
   }
   EXPECT_FALSE(ProgressStore(engine()).HasEntry(keys::kBfx));
+}
+
+// Effects off is silence for every effect of the scene: the cues, the checkpoint chime, and the
+// cars' engine notes, tyres and impacts (a car built as the game builds it); on again, all of
+// it is heard.
+TEST_F(SoundManagerTest, TheEffectsSwitchSilencesTheCarsAndTheChimeToo) {
+  GameObject& chime = engine().FindByName("Effects")->CreateChild("CheckpointChime");
+  AudioSource& chimeSource = chime.AddComponent<AudioSource>();
+  sound_->checkpointChime = &chime;
+  GameObject& car = engine().CreateObject("Car");
+  VehicleSound& carSound = car.AddComponent<VehicleSound>();
+  auto source = [&car](const char* clip, bool loop) {
+    AudioSource& s = car.CreateChild(clip).AddComponent<AudioSource>();
+    s.clip = clip;
+    s.loop = loop;
+    s.volume = 0.4f;
+    return &s;
+  };
+  carSound.engineNote = source("engine", true);
+  carSound.tyreSqueal = source("squeal", true);
+  carSound.impact = source("impact", false);
+  engine().RunFrameSeconds(1.0 / 60);
+  int heard = 0;
+  engine().onAudioPlay = [&](const AudioSource& s) { heard += s.audible() ? 1 : 0; };
+
+  const SwitchCase cases[] = {{1, false}, {0, true}, {2, false}, {0, true}};
+  for (const SwitchCase& c : cases) {
+    sound_->checkSoundsSfx(c.canrun);
+    engine().RunFrameSeconds(1.0 / 60);
+    heard = 0;
+    sound_->PlayClickSound();
+    sound_->carImpactSound();
+    sound_->PlayCheckpointChime();
+    Collision hit;
+    hit.impulse = 20000;
+    carSound.OnCollisionEnter(hit);
+    EXPECT_EQ(heard, c.on ? 4 : 0) << c.canrun;
+    EXPECT_EQ(carSound.engineNote->audible(), c.on) << c.canrun;
+    EXPECT_EQ(carSound.tyreSqueal->audible(), c.on) << c.canrun;
+  }
+  EXPECT_GE(chimeSource.playCount(), 2);
 }
 
 TEST_F(SoundManagerTest, EachCueStartsOnlyItsOwnSource) {

@@ -260,6 +260,7 @@ std::map<std::string, Operation, std::less<>> Build() {
       SP_OP(SoundManager, checkSoundsSfx),
       SP_OP(SoundManager, PlayClickSound),
       SP_OP(SoundManager, carImpactSound),
+      SP_OP(SoundManager, PlayCheckpointChime),
   };
   std::map<std::string, Operation, std::less<>> map;
   for (auto& op : all) map.emplace(op.className + "." + op.name, std::move(op));

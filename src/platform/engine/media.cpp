@@ -16,6 +16,9 @@ void AudioSource::Play() {
 void AudioSource::Inspect(FieldVisitor& v) {
   SP_FIELD(v, clip);
   SP_FIELD(v, loop);
+  SP_FIELD(v, mute);
+  SP_FIELD(v, volume);
+  SP_FIELD(v, pitch);
   v.Field("playCount", playCount_);
 }
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/engine/audio_source.h"
 #include "platform/engine/log.h"
 
@@ -17,13 +19,19 @@ void Callback(void* user, Uint8* stream, int bytes) {
 
 }  // namespace
 
-bool MusicWanted(const Engine& engine, float& volume) {
-  for (const AudioSource* s : engine.FindObjectsOfType<AudioSource>())
-    if (s->loop && !s->mute && s->isActiveAndEnabled()) {
-      volume = s->volume;
-      return true;
-    }
-  return false;
+std::vector<LoopRequest> LoopsWanted(const Engine& engine) {
+  std::vector<LoopRequest> out;
+  if (engine.covered()) return out;
+  for (const AudioSource* s : engine.FindObjectsOfType<AudioSource>()) {
+    if (!s->loop || !s->audible()) continue;
+    auto same = std::find_if(out.begin(), out.end(),
+                             [&](const LoopRequest& r) { return r.clip == s->clip; });
+    if (same == out.end())
+      out.push_back({s->clip, s->volume, s->pitch});
+    else if (s->volume > same->volume)
+      *same = {s->clip, s->volume, s->pitch};
+  }
+  return out;
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::Open() {
@@ -56,8 +64,7 @@ void AudioOutput::Attach(Engine& engine) {
   // also go first (the window outlives the game).
   std::weak_ptr<SoundMixer> weak = mixer_;
   engine.onAudioPlay = [weak](const AudioSource& s) {
-    if (auto mixer = weak.lock(); mixer && !s.mute && s.isActiveAndEnabled())
-      mixer->Play(s.clip, s.volume);
+    if (auto mixer = weak.lock(); mixer && s.audible()) mixer->Play(s.clip, s.volume);
   };
 }
 
@@ -66,10 +73,6 @@ AudioOutput::~AudioOutput() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioOutput::Update(const Engine& engine) {
-  float volume = 1;
-  const bool on = MusicWanted(engine, volume);
-  mixer_->SetMusic(on, volume);
-}
+void AudioOutput::Update(const Engine& engine) { mixer_->SetLoops(LoopsWanted(engine)); }
 
 }  // namespace sp::render

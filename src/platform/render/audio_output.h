@@ -1,15 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/render/sound_mixer.h"
 
 namespace sp::render {
 
-// The SDL audio device with the game's mixer behind it. Every AudioSource::Play of an active,
-// unmuted source starts its cue; the music plays while a looping source is active and unmuted.
-// With no audio device the game runs silent (one log line says so).
+// The SDL audio device with the game's mixer behind it. Every AudioSource::Play of an audible
+// source starts its cue; each loop (the music, the engine note, the tyres) plays while a looping
+// source of its clip is audible. With no audio device the game runs silent (one log line says
+// so).
 class AudioOutput {
  public:
   // Gives nullptr (after the log line) when no device can be opened.
@@ -29,7 +31,9 @@ class AudioOutput {
   unsigned device_ = 0;
 };
 
-// Whether a looping source that is active and not muted is in the scene, and its volume.
-bool MusicWanted(const Engine& engine, float& volume);
+// The loops the scene's audible looping sources ask for, one per clip (the loudest source of a
+// clip gives its volume and pitch); none while a full-screen ad covers the game, which stands
+// still under it.
+std::vector<LoopRequest> LoopsWanted(const Engine& engine);
 
 }  // namespace sp::render

@@ -383,6 +383,19 @@ float VehicleController::speed() const {
 
 float VehicleController::currentSteer() const { return impl_->steer; }
 
+float VehicleController::wheelSpeed() const {
+  const btRaycastVehicle* vehicle = impl_->vehicle.get();
+  if (vehicle == nullptr || vehicle->getNumWheels() == 0) return 0;
+  float sum = 0;
+  for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+    const btWheelInfo& wi = vehicle->getWheelInfo(i);
+    // The turn of the last step, from which the wheel's rotation is advanced.
+    sum += std::fabs(static_cast<float>(wi.m_deltaRotation * wi.m_wheelsRadius));
+  }
+  return sum / static_cast<float>(vehicle->getNumWheels()) /
+         static_cast<float>(Engine::fixedDeltaTime());
+}
+
 float VehicleController::steerLockDegrees() const {
   return LockDegrees(handling, Wheelbase(wheels), speed());
 }

@@ -82,6 +82,9 @@ class VehicleController final : public Component {
 
   [[nodiscard]] float speed() const;         // m/s along the car's forward, signed
   [[nodiscard]] float currentSteer() const;  // -1..1 as applied to the wheels
+  // How fast the wheels' rims turn, in m/s, either way, averaged over the wheels: the road's
+  // speed while they roll, what they kept spinning at once in the air.
+  [[nodiscard]] float wheelSpeed() const;
   // The wheels' angle at full lock, in degrees, at the car's present speed: the lock shrinks as
   // the speed grows (see steerGripShare).
   [[nodiscard]] float steerLockDegrees() const;

@@ -47,10 +47,10 @@ TEST_F(AudioOutputTest, TheMusicFollowsItsLoopingSourceAndGoingAwayUnhooksTheCue
   AudioSource& music = Source("music");
   music.loop = true;
   out->Update(engine);
-  EXPECT_TRUE(out->mixer().musicOn());
+  EXPECT_TRUE(out->mixer().loopOn("music"));
   music.gameObject().SetActive(false);  // the music switch turned off
   out->Update(engine);
-  EXPECT_FALSE(out->mixer().musicOn());
+  EXPECT_FALSE(out->mixer().loopOn("music"));
   out.reset();
   AudioSource& click = Source("click");
   click.Play();  // silent, and no crash (the sanitizer build would see a freed mixer)
