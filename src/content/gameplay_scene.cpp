@@ -243,6 +243,34 @@ void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePa
   panel.SetActive(false);
 }
 
+// Over the completion panel when the last level is completed for the first time: a shade over
+// the whole screen and the crown in the middle.
+void BuildChampionPanel(GameObject& canvas, UIController& ui, int levelCount) {
+  GameObject& shade = ui::Panel(canvas, "ChampionPanel", {0, 0, 1280, 720}, {0, 0, 0, 0.6f});
+  shade.GetComponent<Image>()->layer = 4;
+  ui.championPanel = &shade;
+  GameObject& panel = ui::Panel(shade, "Box", {290, 100, 700, 520}, {0.05f, 0.07f, 0.12f, 0.98f});
+  for (int i = 0; i < 3; ++i)
+    ui::Picture(panel, "Star" + std::to_string(i + 1),
+                {215.0f + 95.0f * static_cast<float>(i), 40, 80, 80}, "star_full",
+                {1, 0.85f, 0.2f, 1});
+  ui::Label(panel, "Title", {0, 140, 700, 64}, "You are the course champion!", 42,
+            {1, 0.85f, 0.2f, 1});
+  ui::Label(panel, "Text", {50, 220, 600, 120},
+            "All " + std::to_string(levelCount) +
+                " courses driven. Every course stays open: go back for three stars on each.",
+            28);
+  Ref<GameObject> self(&shade);
+  ui::MakeButton(
+      panel, "ChampionContinue", {250, 400, 200, 70}, "CONTINUE",
+      [self] { SetActive(self, false); }, kGreen)
+      .key = KeyRole::Confirm;
+  ui::MakeButton(
+      panel, "ChampionClose", {644, 8, 48, 48}, "X", [self] { SetActive(self, false); }, kGrey)
+      .key = KeyRole::Back;
+  shade.SetActive(false);
+}
+
 void BuildFailPanel(GameObject& canvas, UIController& ui) {
   GameObject& panel = ui::Panel(canvas, "LevelFailPanel", {390, 140, 500, 440}, kPanelColour);
   ui.levelFail = &panel;
@@ -418,6 +446,7 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
 
   GameObject& ratePanel = BuildRatingPrompt(canvas);
   BuildCompletePanel(canvas, ui, ratePanel);
+  BuildChampionPanel(canvas, ui, levelCount);
   BuildFailPanel(canvas, ui);
   BuildPausePanel(canvas, ui);
   BuildSettingsPanel(canvas, ui);

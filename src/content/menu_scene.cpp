@@ -166,7 +166,9 @@ void BuildMenuScene(Engine& engine, const Catalogue& catalogue) {
   BuildCamera(engine, mc);
 
   GameObject& canvas = ui::Canvas(engine, "MenuCanvas");
-  menu_ui::MenuScreens screens = menu_ui::BuildScreens(canvas, mc, catalogue.levelCount());
+  std::vector<std::string> titles;
+  for (const CourseInfo& course : catalogue.courses.infos) titles.push_back(course.title);
+  menu_ui::MenuScreens screens = menu_ui::BuildScreens(canvas, mc, titles);
   GameObject& daily = BuildDailyRewards(canvas);
   menu_ui::BuildOverlays(canvas, mc, screens);
   menu_ui::WireDailyButton(screens, daily);

@@ -185,7 +185,9 @@ TileGrid GridFor(int count) {
   return best;
 }
 
-void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount) {
+void BuildLevelSelect(GameObject& canvas, MainMenuController& mc,
+                      const std::vector<std::string>& titles) {
+  const int levelCount = static_cast<int>(titles.size());
   GameObject& screen = ui::Panel(canvas, "LevelSelect", {0, 0, 1280, 720}, kScreenBack);
   screen.SetActive(false);
   mc.levelSelect = &screen;
@@ -218,9 +220,9 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
     Image& highlight = ui::Picture(tile, "Highlight", scaled({-6, -6, kTileW + 12, kTileH + 12}),
                                    "highlight", kGold);
     highlight.gameObject().SetActive(false);
-    // The number, the best time under it and the stars keep clear of each other and of the lock,
-    // which sits in the tile's corner.
-    ui::Label(tile, "Number", scaled({0, 6, kTileW, 52}), std::to_string(number), 40 * k);
+    // The number, the course's title and the best time under it, and the stars keep clear of
+    // each other and of the lock, which sits in the tile's corner.
+    ui::Label(tile, "Number", scaled({0, 4, kTileW, 40}), std::to_string(number), 34 * k);
     GameObject& slots = ui::Panel(tile, "StarSlots", scaled({15, 82, 120, 36}));
     GameObject& marks = ui::Panel(tile, "Stars", scaled({15, 82, 120, 36}));
     std::vector<Ref<GameObject>>* lists[] = {&mc.star1, &mc.star2, &mc.star3};
@@ -233,8 +235,11 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc, int levelCount
     }
     ui::Picture(tile, "Shine", scaled({0, 0, kTileW, 6}), "panel", {1, 1, 1, 0.25f});
     ui::Picture(tile, "Lock", scaled({kTileW - 38, 8, 30, 30}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
+    // After the lock marker (child 5).
+    ui::Label(tile, "CourseTitle", scaled({2, 40, kTileW - 4, 22}),
+              titles[static_cast<std::size_t>(i)], 15 * k);
     mc.bestTimes.emplace_back(
-        &ui::Label(tile, "BestTime", scaled({0, 58, kTileW, 22}), "", 16 * k));
+        &ui::Label(tile, "BestTime", scaled({0, 60, kTileW, 20}), "", 15 * k));
     mc.levels.emplace_back(&tile);
   }
 
@@ -283,11 +288,12 @@ void BuildSettings(GameObject& canvas, MainMenuController& mc) {
 
 }  // namespace
 
-MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc, int levelCount) {
+MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc,
+                         const std::vector<std::string>& courseTitles) {
   MenuScreens screens;
   screens.dailyButton = BuildMainMenu(canvas, mc);
   BuildShowroom(canvas, mc);
-  BuildLevelSelect(canvas, mc, levelCount);
+  BuildLevelSelect(canvas, mc, courseTitles);
   BuildSettings(canvas, mc);
   screens.freeCoinsButton = &BuildCoinBar(canvas, mc);
   return screens;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "menu/main_menu_controller.h"
 #include "platform/engine/game_object.h"
@@ -18,8 +20,9 @@ struct MenuScreens {
 };
 
 // The main menu, its button groups, the showroom, level selection and settings, plus the coin bar.
-// Level selection has one tile per level of `levelCount`.
-MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc, int levelCount);
+// Level selection has one tile per course, each named by its title.
+MenuScreens BuildScreens(GameObject& canvas, MainMenuController& mc,
+                         const std::vector<std::string>& courseTitles);
 // The no-coins, no-video, rewarded-coins and exit panels, the loading overlay and the fade.
 void BuildOverlays(GameObject& canvas, MainMenuController& mc, const MenuScreens& screens);
 // The splash overlay that covers the first menu entry of a run; built last so it is on top.

@@ -153,6 +153,7 @@ void UIController::NewScalingOnButtonsUp(GameObject* btn) {
 void UIController::Inspect(FieldVisitor& v) {
   SP_FIELD(v, gm);
   SP_FIELD(v, levelComplete);
+  SP_FIELD(v, championPanel);
   SP_FIELD(v, levelFail);
   SP_FIELD(v, controlsPanel);
   SP_FIELD(v, pausePanel);

@@ -24,6 +24,10 @@ class UIController final : public Component {
   // Fields in declaration order.
   Ref<GameManager> gm;
   Ref<GameObject> levelComplete, levelFail;
+  // Ours: the panel that crowns a player who completes the last level for the first time. It
+  // opens over the completion panel, whose flow then goes on unchanged; its own control closes
+  // it.
+  Ref<GameObject> championPanel;
   Ref<GameObject> controlsPanel;
   Ref<GameObject> pausePanel;
   Ref<GameObject> loading;

@@ -67,7 +67,11 @@ Routine UIController::LevelComplete() {
   if (ifDone) co_return;
 
   // The run's clock: scaled time since the scene loaded, so pauses do not count.
-  const std::string starKey = keys::StarLevel(ProgressStore(engine()).ReadInt(keys::kLevelNo, 0));
+  const int levelNumber = ProgressStore(engine()).ReadInt(keys::kLevelNo, 0);
+  const std::string starKey = keys::StarLevel(levelNumber);
+  // The last level never completed before (no stars stored yet) crowns the player.
+  const bool firstWinOfLastLevel =
+      levelNumber == i_TotalLevelsInGame && ProgressStore(engine()).ReadInt(starKey, 0) < 1;
   if (engine().timeSinceLevelLoad() <= kThreeStarSeconds) {
     StartCoroutine(threestardelay());
     ProgressStore(engine()).WriteInt(starKey, 3);
@@ -83,6 +87,7 @@ Routine UIController::LevelComplete() {
   ShowRunTime(finishMillis);
   SetActive(levelComplete, true);
   SetActive(controlsPanel, false);
+  if (firstWinOfLastLevel) SetActive(championPanel, true);
 
   const int levelIndex = LevelIndexOf(gm);
   if (levelIndex >= 1) ProgressStore(engine()).WriteInt(F_Constants::HINT_DRAGG, 1);

@@ -230,6 +230,9 @@ inline void BuildTestGameplayScene(Engine& engine, const SceneOptions& o) {
   ui.bestTimeText = &Child(complete, "RunTime").AddComponent<Text>();
   complete.SetActive(false);
   ui.levelComplete = &complete;
+  GameObject& champion = Child(hud, "ChampionPanel");
+  champion.SetActive(false);
+  ui.championPanel = &champion;
 
   GameObject& fail = Child(hud, "LevelFailPanel");
   ui.ReviveButton = &Child(fail, "ReviveButton");

@@ -222,6 +222,40 @@ TEST_F(ResultFlowTest, NextOnTheLastLevelOpensLevelSelectionAndKeepsTheLevel) {
   EXPECT_FALSE(GameSession::Of(engine()).anim);
 }
 
+// Completing the last level the first time crowns the player over the completion panel; the
+// result itself (stars, unlock, coins, next to level selection) is the same as on any level.
+struct ChampionCase {
+  int level;
+  int storedStars;  // of that level, before the run
+  bool crowned;
+};
+
+TEST_F(ResultFlowTest, OnlyTheFirstWinOfTheLastLevelCrownsThePlayer) {
+  const ChampionCase cases[] = {{18, 0, true},  {18, 1, false}, {18, 3, false},
+                                {17, 0, false}, {1, 0, false},  {18, -2, true}};
+  for (const ChampionCase& c : cases) {
+    ProgressStore(engine()).WriteInt(keys::StarLevel(c.level), c.storedStars);
+    ProgressStore(engine()).WriteInt(keys::kCoins, 0);
+    StartLevel(c.level);
+    FinishAt(engine(), gm(), 1.0);
+    EXPECT_EQ(Find("ChampionPanel").activeSelf(), c.crowned) << c.level << " " << c.storedStars;
+    EXPECT_TRUE(Find("LevelCompletePanel").activeSelf()) << c.level;
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::StarLevel(c.level), 0), 3) << c.level;
+    EXPECT_EQ(ProgressStore(engine()).ReadInt(keys::kCoins, 0), 1000) << c.level;
+  }
+  // Once crowned, the same level again does not crown a second time.
+  ProgressStore(engine()).WriteInt(keys::StarLevel(18), 0);
+  StartLevel(18);
+  FinishAt(engine(), gm(), 1.0);
+  ASSERT_TRUE(Find("ChampionPanel").activeSelf());
+  StartLevel(18);
+  FinishAt(engine(), gm(), 1.0);
+  EXPECT_FALSE(Find("ChampionPanel").activeSelf());
+  ui().Next();
+  Seconds(0.5);
+  EXPECT_EQ(engine().activeSceneIndex(), 1) << "the last level's next still opens the menu";
+}
+
 TEST_F(ResultFlowTest, MainMenuAndRestartSetTheirFlagsAndReport) {
   StartLevel(3);
   GameSession::Of(engine()).anim = false;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "content/catalogue.h"
 #include "gameplay/game_manager.h"
 #include "menu/main_menu_controller.h"
 #include "menu_scene_fixture.h"
@@ -74,6 +75,29 @@ TEST_F(MenuSceneTest, LevelTilesShowTheStoredBestTimes) {
   for (int n = 1; n <= 18; ++n) {
     const std::string expected = n == 2 ? "1:23.456" : n == 18 ? "0:09.001" : "";
     EXPECT_EQ(shown[static_cast<std::size_t>(n - 1)]->text, expected) << "level " << n;
+  }
+}
+
+// Each tile names its course, in the catalogue's order, beside its number.
+TEST_F(MenuSceneTest, EveryLevelTileShowsItsCoursesTitle) {
+  OpenMenu();
+  const MainMenuController& c = mc();
+  const std::vector<CourseInfo>& courses = ShippedCatalogue().courses.infos;
+  ASSERT_EQ(c.levels.size(), courses.size());
+  for (std::size_t i = 0; i < courses.size(); ++i) {
+    const Text* title = nullptr;
+    const Text* number = nullptr;
+    for (const auto& child : c.levels[i]->children()) {
+      if (child->name() == "CourseTitle") title = child->GetComponent<Text>();
+      if (child->name() == "Number") number = child->GetComponent<Text>();
+    }
+    ASSERT_NE(title, nullptr) << "level " << i + 1;
+    ASSERT_NE(number, nullptr) << "level " << i + 1;
+    EXPECT_FALSE(courses[i].title.empty());
+    EXPECT_EQ(title->text, courses[i].title) << "level " << i + 1;
+    EXPECT_EQ(number->text, std::to_string(i + 1));
+    EXPECT_TRUE(title->gameObject().activeSelf());
+    EXPECT_EQ(c.levels[i]->child(5)->name(), "Lock") << "the lock marker keeps its place";
   }
 }
 
