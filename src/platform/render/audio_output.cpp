@@ -21,7 +21,7 @@ void Callback(void* user, Uint8* stream, int bytes) {
 
 std::vector<LoopRequest> LoopsWanted(const Engine& engine) {
   std::vector<LoopRequest> out;
-  if (engine.covered()) return out;
+  if (engine.applicationPaused()) return out;
   for (const AudioSource* s : engine.FindObjectsOfType<AudioSource>()) {
     if (!s->loop || !s->audible()) continue;
     auto same = std::find_if(out.begin(), out.end(),

@@ -32,8 +32,8 @@ class AudioOutput {
 };
 
 // The loops the scene's audible looping sources ask for, one per clip (the loudest source of a
-// clip gives its volume and pitch); none while a full-screen ad covers the game, which stands
-// still under it.
+// clip gives its volume and pitch); none while the game is in the background or under a
+// full-screen ad, where it stands still.
 std::vector<LoopRequest> LoopsWanted(const Engine& engine);
 
 }  // namespace sp::render

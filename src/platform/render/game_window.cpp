@@ -143,6 +143,9 @@ void GameWindow::SetBackgrounded(Engine& engine, bool background) {
     engine.deviceInput = {};
   }
   engine.SetApplicationPaused(background);
+  // The loop skips the game's frames in the background, so the loops are told here: a car's
+  // engine note must not go on droning behind a hidden window.
+  UpdateSound(engine);
 }
 
 void GameWindow::ToggleFullscreen() {

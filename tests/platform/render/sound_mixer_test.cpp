@@ -182,7 +182,11 @@ TEST(SoundMixer, TheLoopsPlayWhileTheirSourcesAreHeard) {
   note.volume = 0;
   EXPECT_TRUE(LoopsWanted(engine).empty()) << "a silent source asks for nothing";
   note.volume = 0.3f;
-  engine.SetCovered(true);  // a full-screen ad: the game stands still and is not heard
+  engine.SetApplicationPaused(true);  // in the background: the game stands still, unheard
+  EXPECT_TRUE(LoopsWanted(engine).empty());
+  engine.SetApplicationPaused(false);
+  EXPECT_EQ(LoopsWanted(engine).size(), 1u);
+  engine.SetCovered(true);  // a full-screen ad: the same
   EXPECT_TRUE(LoopsWanted(engine).empty());
 }
 
