@@ -222,12 +222,12 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc,
     highlight.gameObject().SetActive(false);
     // The number, the course's title and the best time under it, and the stars keep clear of
     // each other and of the lock, which sits in the tile's corner.
-    ui::Label(tile, "Number", scaled({0, 4, kTileW, 40}), std::to_string(number), 34 * k);
-    GameObject& slots = ui::Panel(tile, "StarSlots", scaled({15, 82, 120, 36}));
-    GameObject& marks = ui::Panel(tile, "Stars", scaled({15, 82, 120, 36}));
+    ui::Label(tile, "Number", scaled({0, 7, kTileW, 34}), std::to_string(number), 28 * k);
+    GameObject& slots = ui::Panel(tile, "StarSlots", scaled({15, 94, 120, 30}));
+    GameObject& marks = ui::Panel(tile, "Stars", scaled({15, 94, 120, 30}));
     std::vector<Ref<GameObject>>* lists[] = {&mc.star1, &mc.star2, &mc.star3};
     for (int s = 0; s < 3; ++s) {
-      const Rect starRect = scaled({s * 42.0f, 0, 36, 36});
+      const Rect starRect = scaled({s * 45.0f, 0, 30, 30});
       ui::Picture(slots, "Slot" + std::to_string(s + 1), starRect, "star", {0, 0, 0, 0.4f});
       Image& star = ui::Picture(marks, "Star" + std::to_string(s + 1), starRect, "star", kGold);
       star.gameObject().SetActive(false);  // earned stars are only ever switched on
@@ -235,11 +235,11 @@ void BuildLevelSelect(GameObject& canvas, MainMenuController& mc,
     }
     ui::Picture(tile, "Shine", scaled({0, 0, kTileW, 6}), "panel", {1, 1, 1, 0.25f});
     ui::Picture(tile, "Lock", scaled({kTileW - 38, 8, 30, 30}), "lock", {0.1f, 0.1f, 0.12f, 0.85f});
-    // After the lock marker (child 5).
-    ui::Label(tile, "CourseTitle", scaled({2, 40, kTileW - 4, 22}),
-              titles[static_cast<std::size_t>(i)], 15 * k);
+    // After the lock marker (child 5); a long title wraps onto a second line.
+    ui::Label(tile, "CourseTitle", scaled({6, 41, kTileW - 12, 34}),
+              titles[static_cast<std::size_t>(i)], 13 * k);
     mc.bestTimes.emplace_back(
-        &ui::Label(tile, "BestTime", scaled({0, 60, kTileW, 20}), "", 15 * k));
+        &ui::Label(tile, "BestTime", scaled({0, 75, kTileW, 17}), "", 13 * k));
     mc.levels.emplace_back(&tile);
   }
 
