@@ -7,6 +7,7 @@
 
 #include "content/data_reader.h"
 #include "platform/engine/log.h"
+#include "platform/engine/program_file.h"
 
 namespace sp {
 namespace {
@@ -141,8 +142,8 @@ std::filesystem::path DataDirectory() {
   if (const char* env = std::getenv("STUNTPARK_DATA"); env != nullptr && *env != '\0') return env;
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return STUNTPARK_INSTALLED_DATA;
+  const fs::path program = ProgramFile();
+  if (program.empty()) return STUNTPARK_INSTALLED_DATA;
   const fs::path installed = (program.parent_path() / STUNTPARK_INSTALLED_DATA).lexically_normal();
   for (const fs::path& folder :
        {installed, (program.parent_path() / STUNTPARK_BUILD_DATA).lexically_normal()}) {

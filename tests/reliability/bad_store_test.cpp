@@ -18,6 +18,7 @@
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "reliability/reliability_fixture.h"
 #include "state/progress_store.h"
+#include "support/under_node.h"
 
 namespace sp::test {
 namespace {
@@ -125,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The disk fills up under the running game (a file size limit stands in for it): the write is
 // reported, the game keeps the value, and it reaches the disk once there is room again.
 TEST_F(BadStoreTest, FullDiskKeepsTheValueAndSavesItWhenThereIsRoom) {
+  SP_SKIP_UNDER_NODE("it fills the disk with a file size limit");
   auto host = LaunchMenu();
   ASSERT_NE(host, nullptr);
   RunSeconds(*host, 1);
@@ -147,7 +149,8 @@ TEST_F(BadStoreTest, FullDiskKeepsTheValueAndSavesItWhenThereIsRoom) {
   RunSeconds(*host, 0.5);
   host->Flush();
   EXPECT_GE(ErrorLines(), 1) << "the failed write is reported";
-  EXPECT_EQ(ProgressStore(host->engine()).ReadInt(keys::kCoins, 0), 4321) << "the game keeps the value";
+  EXPECT_EQ(ProgressStore(host->engine()).ReadInt(keys::kCoins, 0), 4321)
+      << "the game keeps the value";
 
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   sigaction(SIGXFSZ, &previous, nullptr);

@@ -21,6 +21,7 @@
 
 #include "platform/engine/log.h"
 #include "reliability/reliability_fixture.h"
+#include "support/under_node.h"
 
 namespace sp::test {
 namespace {
@@ -55,6 +56,7 @@ int KillsWanted() {
 }
 
 TEST(KillAtAnyMoment, StoreStaysConsistentAndKeepsEveryDurableStep) {
+  SP_SKIP_UNDER_NODE("it forks the game and kills it");
   const std::vector<std::int32_t> amounts = CalendarAmounts();
   ASSERT_EQ(amounts.size(), 7u) << "the shipped calendar has a week of rewards";
   const fs::path base = fs::temp_directory_path() / ("stuntpark-kill-" + std::to_string(getpid()));

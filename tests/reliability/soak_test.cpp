@@ -34,6 +34,7 @@
 #include "reliability/reliability_fixture.h"
 #include "state/progress_store.h"
 #include "support/screen_walk.h"
+#include "support/under_node.h"
 
 namespace sp::test {
 namespace {
@@ -256,8 +257,13 @@ TEST(Soak, RandomPlayerThroughManyLevelRuns) {
 // the resident size it does not move with the machine's load or with how pages happen to be
 // reused.
 std::size_t HeapInUse() {
+#if defined(__EMSCRIPTEN__)
+  // The browser build's allocator gives nothing back and has the older counters only.
+  return ::mallinfo().uordblks;
+#else
   ::malloc_trim(0);
   return ::mallinfo2().uordblks;
+#endif
 }
 
 // One cycle of play that ends where it began: a launch, the menu, level 1 driven for a while,
@@ -305,6 +311,7 @@ constexpr double kLeakPerCycle = 64 * 1024;
 constexpr double kAllowedGrowthPerCycle = 8 * 1024;
 
 TEST(Soak, HeapInUseStaysFlatOverIdenticalCyclesOfPlay) {
+  SP_SKIP_UNDER_NODE("the figure read is the native allocator's");
   Log::SetEcho(false);
   const double growth = HeapGrowthPerCycle([] {});
   std::printf("heap in use grew by %.0f bytes per cycle\n", growth);

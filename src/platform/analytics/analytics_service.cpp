@@ -52,10 +52,15 @@ void AnalyticsService::CheckDependencies(std::function<void(DependencyStatus)> o
   // The worker gets copies only: it never reads the engine.
   std::string directory = engine_.dataDirectory;
   std::optional<DependencyStatus> forced = forcedStatus;
-  worker_ = std::thread([directory = std::move(directory), forced, onDone = std::move(onDone)] {
+  auto check = [directory = std::move(directory), forced, onDone = std::move(onDone)] {
     DependencyStatus status = forced ? *forced : CheckFolder(directory);
     if (onDone) onDone(status);
-  });
+  };
+  if constexpr (kCheckOnAThread) {
+    worker_ = std::thread(std::move(check));
+  } else {
+    check();
+  }
 }
 
 void AnalyticsService::WaitForDependencyCheck() {

@@ -39,6 +39,13 @@ class AnalyticsService final : public EngineService {
   // Makes the check answer `status` without looking at the disk (tests, the runner).
   std::optional<DependencyStatus> forcedStatus;
 
+  // The check runs on a worker thread, except in the browser build, which has no threads: there
+  // it (one look at a folder) runs at once, inside CheckDependencies.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr bool kCheckOnAThread = false;
+#else
+  static constexpr bool kCheckOnAThread = true;
+#endif
   void CheckDependencies(std::function<void(DependencyStatus)> onDone);
   // Blocks until a running check (and its callback) has finished.
   void WaitForDependencyCheck();

@@ -50,7 +50,7 @@ SqlitePrefsBackend::SqlitePrefsBackend(std::filesystem::path dataDir, SqlitePref
                            "nothing, so the progress stored there stays as it is");
     }
   }
-  writer_ = std::thread(&SqlitePrefsBackend::WriterLoop, this);
+  if constexpr (kWriterThread) writer_ = std::thread(&SqlitePrefsBackend::WriterLoop, this);
 }
 
 SqlitePrefsBackend::~SqlitePrefsBackend() {
@@ -60,7 +60,7 @@ SqlitePrefsBackend::~SqlitePrefsBackend() {
     stopping_ = true;
   }
   queueCv_.notify_all();
-  writer_.join();
+  if (writer_.joinable()) writer_.join();
   std::lock_guard lock(dbMutex_);
   if (!pending_.empty() && neverWrite_) {
     Log::Info(kTag, std::to_string(pending_.size()) +
@@ -172,6 +172,7 @@ void SqlitePrefsBackend::Commit(std::vector<PrefsChange> batch) {
     ++enqueued_;
   }
   queueCv_.notify_one();
+  if constexpr (!kWriterThread) RunQueuedHere();
 }
 
 void SqlitePrefsBackend::Flush() {
@@ -179,6 +180,11 @@ void SqlitePrefsBackend::Flush() {
   queue_.push_back({JobKind::kFlush, {}});
   const std::uint64_t ticket = ++enqueued_;
   queueCv_.notify_one();
+  if constexpr (!kWriterThread) {
+    lock.unlock();
+    RunQueuedHere();
+    lock.lock();
+  }
   doneCv_.wait(lock, [&] { return finished_ >= ticket; });
 }
 

@@ -47,7 +47,10 @@ struct SqlitePrefsOptions {
 // The frame never waits on the disk. Commit only queues the batch; a writer thread applies the
 // batches in order, each in one transaction, and also runs the checkpoints (automatic ones are
 // off, because one stalls for milliseconds inside whichever commit triggers it) and the backup
-// copies. A batch that cannot be written (disk full, folder read-only, file locked) is kept and
+// copies. The browser build has no threads: there Commit, Flush and BackupPoint do the writer's
+// work themselves, and with no quiet-time checkpoint the WAL is folded in every checkpointEvery
+// commits and on close.
+// A batch that cannot be written (disk full, folder read-only, file locked) is kept and
 // retried, together with everything queued after it, when the next batch arrives or on Flush,
 // so nothing the game holds in memory is lost while the cause lasts; the log hears of it once
 // per kind of failure and once when writes succeed again.
@@ -65,6 +68,15 @@ struct SqlitePrefsOptions {
 // progress stays as it is for the next launch.
 class SqlitePrefsBackend final : public PrefsBackend {
  public:
+  // Whether a writer thread does the writes: everywhere but the browser build, which has no
+  // threads (they would need a cross-origin isolated page). There the caller writes each batch
+  // itself; its file system lives in memory, so that costs the frame no disk wait either.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  static constexpr bool kWriterThread = false;
+#else
+  static constexpr bool kWriterThread = true;
+#endif
+
   explicit SqlitePrefsBackend(std::filesystem::path dataDir, SqlitePrefsOptions options = {});
   // Flushes and stops the writer; changes that still cannot be written are reported as lost.
   ~SqlitePrefsBackend() override;
@@ -109,6 +121,11 @@ class SqlitePrefsBackend final : public PrefsBackend {
 
   // Writer thread.
   void WriterLoop();
+  // Takes the front job (with the batches waiting behind it) and runs it; `lock` holds
+  // queueMutex_ before and after.
+  void RunFront(std::unique_lock<std::mutex>& lock);
+  // Without threads (the browser build) the caller writes: runs every queued job at once.
+  void RunQueuedHere();
   void RunJob(Job& job);
   void ApplyBatch(std::vector<PrefsChange>& batch, std::size_t frames);
   // Folds the batches waiting behind the front one into it (they are written together).

@@ -12,6 +12,17 @@
 #include "platform/engine/sqlite_prefs_backend.h"
 #include "platform/engine/sqlite_store_files.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The toolchain's utimensat hands its times on as milliseconds, which node's file calls (under
+// test) read as seconds; a date means the same to those and to the page's file system.
+EM_JS(void, sp_set_file_time, (const char* path, double milliseconds), {
+  var when = new Date(milliseconds);
+  FS.utime(UTF8ToString(path), when, when);
+});
+#endif
+
 namespace sp {
 using namespace store;  // the helpers shared by the parts of the store
 
@@ -31,6 +42,10 @@ bool RecentBackup(const fs::path& newest, std::chrono::system_clock::time_point 
 }
 
 void SetFileTime(const fs::path& path, std::chrono::system_clock::time_point when) {
+#if defined(__EMSCRIPTEN__)
+  sp_set_file_time(path.c_str(),
+                   std::chrono::duration<double, std::milli>(when.time_since_epoch()).count());
+#else
   const auto since = when.time_since_epoch();
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
@@ -38,6 +53,7 @@ void SetFileTime(const fs::path& path, std::chrono::system_clock::time_point whe
       timespec{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())},
       timespec{static_cast<time_t>(secs.count()), static_cast<long>(nanos.count())}};
   ::utimensat(AT_FDCWD, path.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+#endif
 }
 
 }  // namespace
@@ -57,6 +73,7 @@ void SqlitePrefsBackend::BackupPoint() {
     ++enqueued_;
   }
   queueCv_.notify_one();
+  if constexpr (!kWriterThread) RunQueuedHere();
 }
 
 void SqlitePrefsBackend::MakeBackup(std::chrono::system_clock::time_point now) {

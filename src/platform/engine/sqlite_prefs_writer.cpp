@@ -28,16 +28,25 @@ void SqlitePrefsBackend::WriterLoop() {
       }
       continue;
     }
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    if (job.kind == JobKind::kBatch) job.frames += TakeWaitingBatches(job.batch);
-    const std::size_t taken = job.frames;
-    lock.unlock();
-    RunJob(job);
-    lock.lock();
-    finished_ += taken;
-    doneCv_.notify_all();
+    RunFront(lock);
   }
+}
+
+void SqlitePrefsBackend::RunFront(std::unique_lock<std::mutex>& lock) {
+  Job job = std::move(queue_.front());
+  queue_.pop_front();
+  if (job.kind == JobKind::kBatch) job.frames += TakeWaitingBatches(job.batch);
+  const std::size_t taken = job.frames;
+  lock.unlock();
+  RunJob(job);
+  lock.lock();
+  finished_ += taken;
+  doneCv_.notify_all();
+}
+
+void SqlitePrefsBackend::RunQueuedHere() {
+  std::unique_lock lock(queueMutex_);
+  while (!queue_.empty()) RunFront(lock);
 }
 
 std::size_t SqlitePrefsBackend::TakeWaitingBatches(std::vector<PrefsChange>& batch) {

@@ -163,6 +163,12 @@ void NotificationService::Deliver(const PendingNotification& p, LocalTime now) {
 
 void NotificationService::SendToDesktop(const LocalNotification& n) {
   if (!DesktopSessionPresent()) return;
+#if defined(__EMSCRIPTEN__)
+  // A page cannot start programs, and the browser's notifications need a permission prompt that
+  // the game never asks for: in the browser a due notification is delivered (and logged) but
+  // shown nowhere.
+  (void)n;
+#else
   // The texts go as separate arguments after "--", so nothing in them is read as an option.
   std::string app = "--app-name=stuntpark";
   std::string end = "--";
@@ -181,6 +187,7 @@ void NotificationService::SendToDesktop(const LocalNotification& n) {
     return;
   }
   children_.push_back(pid);
+#endif
 }
 
 void NotificationService::ReapChildren(bool wait) {

@@ -13,6 +13,7 @@
 
 #include "app/runner/game_host.h"
 #include "scoped_env.h"
+#include "support/under_node.h"
 
 namespace sp {
 namespace {
@@ -187,6 +188,7 @@ TEST_F(SimMain, BadInputIsOneLineAndExitTwo) {
 }
 
 TEST_F(SimMain, ASecondCopyOnTheSameDataFolderSaysSoAndTouchesNothing) {
+  SP_SKIP_UNDER_NODE("file locks are not shared between programs there");
   std::string data = (dir_ / "data").string();
   ASSERT_EQ(
       Sim({"--data-dir", data, "--scene", "1"}, "set store Coins int 6000\nframes 1\n").status, 0);

@@ -13,6 +13,7 @@
 
 #include "platform/analytics/custom_analytics_service.h"
 #include "platform/engine/log.h"
+#include "support/under_node.h"
 
 namespace sp {
 namespace {
@@ -140,6 +141,7 @@ TEST_F(AnalyticsTest, AnUnwritableFileIsReportedOnceAndEventsAreKept) {
 }
 
 TEST_F(AnalyticsTest, AfterAFailedWriteTheLogCatchesUpWithTheNextEvent) {
+  SP_SKIP_UNDER_NODE("it fills the disk with a file size limit");
   engine.dataDirectory = dir.string();
   const AnalyticsLog& log = AnalyticsService::Of(engine).log();
   AnalyticsService::Of(engine).LogEvent("A", "p", "v");
@@ -226,7 +228,7 @@ TEST_F(AnalyticsTest, DependencyCheckAnswersOnAWorkerThread) {
     });
     service.WaitForDependencyCheck();
     EXPECT_EQ(got, c.expected) << c.what;
-    EXPECT_NE(caller, std::this_thread::get_id()) << c.what;
+    EXPECT_EQ(caller != std::this_thread::get_id(), AnalyticsService::kCheckOnAThread) << c.what;
   }
 }
 

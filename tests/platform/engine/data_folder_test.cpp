@@ -13,6 +13,8 @@
 #include <iterator>
 #include <string>
 
+#include "support/under_node.h"
+
 namespace sp {
 namespace {
 
@@ -71,12 +73,14 @@ TEST_F(DataFolderTest, RefusesWhatIsNotAFolderAndFollowsOnlyThePlayersOwnLinks) 
 
   fs::create_directory_symlink(root_ / "real", root_ / "theirs");
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  SP_SKIP_UNDER_NODE("its links are checked as the user node runs as");
   ASSERT_EQ(::lchown((root_ / "theirs").c_str(), 65534, 65534), 0);
   const std::string why = PrepareDataFolder(root_ / "theirs");
   EXPECT_NE(why.find("is a link owned by another user"), std::string::npos) << why;
 }
 
 TEST_F(DataFolderTest, OneCopyOfTheGameHoldsTheFolderUntilItEnds) {
+  SP_SKIP_UNDER_NODE("file locks are not shared between programs there, and it forks");
   std::string error;
   auto first = DataFolderLock::Acquire(root_, error);
   ASSERT_NE(first, nullptr) << error;

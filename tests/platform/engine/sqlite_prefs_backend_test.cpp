@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(__EMSCRIPTEN__)
 #include <linux/fs.h>
+#endif
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "support/under_node.h"
 
 namespace sp {
 namespace {
@@ -147,7 +150,22 @@ unsigned Mode(const fs::path& path) {
 }
 
 // A folder nobody may write to. Root ignores permission bits, so it gets the immutable flag.
+// Under node the file calls run as the user who started it, and there is no immutable flag to
+// set: where that user is root, the folder cannot be locked and the callers skip.
 bool SetFolderLocked(const fs::path& dir, bool locked) {
+#if defined(__EMSCRIPTEN__)
+  if (::chmod(dir.c_str(), locked ? 0500 : 0700) != 0) return false;
+  if (!locked) return true;
+  // A folder that still takes a new file is not locked.
+  const fs::path probe = dir / "lock-probe";
+  if (std::FILE* f = std::fopen(probe.c_str(), "w")) {
+    std::fclose(f);
+    fs::remove(probe);
+    ::chmod(dir.c_str(), 0700);
+    return false;
+  }
+  return true;
+#else
   if (::geteuid() != 0) return ::chmod(dir.c_str(), locked ? 0500 : 0700) == 0;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return false;
@@ -157,6 +175,7 @@ bool SetFolderLocked(const fs::path& dir, bool locked) {
   ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   ::close(fd);
   return ok;
+#endif
 }
 
 // Starts at the real time: the backup limit compares it with the times of files on disk.
@@ -256,6 +275,7 @@ TEST_F(SqlitePrefsBackendTest, BatchesApplyInTheOrderGiven) {
 }
 
 TEST_F(SqlitePrefsBackendTest, WritesRunOnTheWriterThreadWhileCommitReturns) {
+  if (!SqlitePrefsBackend::kWriterThread) GTEST_SKIP() << "no writer thread in this build";
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<int> writes = 0;
@@ -312,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CheckpointTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SqlitePrefsBackendTest, IdleWriterCheckpoints) {
+  if (!SqlitePrefsBackend::kWriterThread) GTEST_SKIP() << "no writer thread in this build";
   SqlitePrefsOptions options;
   options.checkpointEvery = 1000;
   options.idleCheckpoint = 1ms;
@@ -690,6 +711,7 @@ TEST_F(SqlitePrefsBackendTest, ChangesStillUnsavedAtShutdownAreReportedLost) {
 // ---- crash ----
 
 TEST_F(SqlitePrefsBackendTest, KillMidStreamKeepsEveryFlushedBatchAndNoHalfBatch) {
+  SP_SKIP_UNDER_NODE("it forks a writer and kills it");
   constexpr int kFlushEvery = 25;
   constexpr int kFlushedFrames = 200;
   constexpr int kFrames = 1500;
@@ -787,6 +809,7 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
 }
 
 TEST_F(SqlitePrefsBackendTest, ACrashAtAnyStepOfARecoveryNeverLosesTheBackupsProgress) {
+  SP_SKIP_UNDER_NODE("it forks and kills the recovering store");
   const PrefsMap progress = {{"Coins", 6000}, {"StarLevel6", 3}, {"UnlockLevels", 5}};
   {
     auto store = Open(WithClock());
@@ -829,6 +852,7 @@ TEST_F(SqlitePrefsBackendTest, ACrashAtAnyStepOfARecoveryNeverLosesTheBackupsPro
 }
 
 TEST_F(SqlitePrefsBackendTest, AStoreLostBesideItsBackupsInALockedFolderPlaysOnTheNewestBackup) {
+  SP_SKIP_UNDER_NODE("a folder cannot be locked against the user node runs as");
   const PrefsMap progress = {{"Coins", 6000}, {"StarLevel6", 3}};
   {
     auto store = Open(WithClock());
@@ -851,6 +875,7 @@ TEST_F(SqlitePrefsBackendTest, AStoreLostBesideItsBackupsInALockedFolderPlaysOnT
 // ---- a store that cannot be read ----
 
 TEST_F(SqlitePrefsBackendTest, AStoreThatCannotBeReadIsNeverWrittenInThatSession) {
+  SP_SKIP_UNDER_NODE("it forks a session run as another user");
   {
     auto store = Open();
     store->Commit({Set("Coins", 6000), Set("UnlockLevels", 5)});
@@ -997,6 +1022,7 @@ TEST_F(SqlitePrefsBackendTest, AWalWrittenForAnotherStoreIsSetAsideAndNotReplaye
 // ---- a writer behind the frames ----
 
 TEST_F(SqlitePrefsBackendTest, BatchesWaitingForASlowDiskGoInOneTransactionWholeAndInOrder) {
+  if (!SqlitePrefsBackend::kWriterThread) GTEST_SKIP() << "no writer thread in this build";
   // The first write stands still until the test has queued the rest, as a slow sync would.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
