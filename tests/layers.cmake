@@ -3,8 +3,8 @@
 get_property(sp_layer_table GLOBAL PROPERTY SP_LAYER_TABLE)
 string(REPLACE ";" "\n" sp_layer_lines "${sp_layer_table}")
 file(WRITE ${CMAKE_BINARY_DIR}/layers.txt "${sp_layer_lines}\n")
-# The browser build leaves the window out for now, so its table lacks targets that are there: the
-# native builds check the wall.
+# The browser build has other targets behind the same headers (WebGL, the prefix's image headers),
+# which the check's table of headers does not know: the native builds check the wall.
 if(STUNTPARK_WEB)
   return()
 endif()

@@ -1,7 +1,7 @@
 // stuntpark: the game in a desktop window. See --help.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +20,9 @@
 #include "platform/engine/player_data_folder.h"
 #include "platform/notify/notification_service.h"
 #include "platform/render/game_window.h"
+#include "platform/render/link_opener.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window_options.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,28 +31,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kHeadlessHint =
     "stuntpark: play the same game headless instead: stuntpark-sim --ad-cap 0 --script "
     "tests/journeys/typical_play.sim (or stuntpark-sim --help)";
-
-// Hands web links to the desktop as an argument vector (never through a shell) and reaps the
-// helper processes.
-class LinkOpener {
- public:
-  void Open(const std::string& url) {
-    std::string copy = url;
-    char* argv[] = {const_cast<char*>("xdg-open"), copy.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0)
-      children_.push_back(pid);
-    else
-      sp::Log::Error("window", "could not start xdg-open for " + url);
-  }
-  // Collects the helpers that have finished; one still running (a browser opening) is left.
-  void Reap() {
-    std::erase_if(children_, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-  }
-
- private:
-  std::vector<pid_t> children_;
-};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -88,6 +65,62 @@ void PrintStats(const FrameTimes& t, double firstFrameMs) {
             << all[static_cast<std::size_t>(0.95 * static_cast<double>(all.size() - 1))]
             << " ms, worst " << all.back() << " ms\n";
 }
+
+// One frame of play after another: the game's frame, its sound and its picture. Frame() says
+// false when the game ends.
+struct PlayLoop {
+  sp::render::GameWindow& window;
+  sp::Engine& engine;
+  sp::render::LinkOpener& links;
+  FrameTimes& frameMs;
+  double& firstFrameMs;
+  Clock::time_point started;
+  Clock::time_point last = Clock::now();
+  int scene = -1;
+
+  bool Frame() {
+    if (!window.PumpEvents(engine) || engine.quitRequested()) return false;
+    if (window.backgrounded()) {
+      // In the background the game stands still, as a phone's game does, and uses no CPU. (A
+      // hidden page gets no frames at all.)
+#if !defined(__EMSCRIPTEN__)
+      window.WaitEvents(100);
+#endif
+      last = Clock::now();
+      return true;
+    }
+    if (engine.activeSceneIndex() != scene) {
+      // A new scene: what the last one stored goes to the browser's storage at once.
+      if (scene >= 0) sp::render::SaveToBrowserStorage();
+      scene = engine.activeSceneIndex();
+    }
+    const auto t0 = Clock::now();
+    const double dt = std::clamp(std::chrono::duration<double>(t0 - last).count(), 0.0, 0.25);
+    last = t0;
+    engine.RunFrameSeconds(dt);
+    window.UpdateSound(engine);
+    const auto tGame = Clock::now();
+    // A frame that looks like the last one is not drawn again: a still menu costs no drawing.
+    const bool drew = window.Draw(engine);
+    const auto tDraw = Clock::now();
+    if (drew) window.Present();
+    const auto t1 = Clock::now();
+    if (drew)
+      frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
+    else
+      ++frameMs.unchanged;
+    if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
+    links.Reap();
+#if !defined(__EMSCRIPTEN__)
+    // Without a display that waits for its refresh, keep to 60 frames a second. (The browser
+    // calls each frame at its own refresh.)
+    constexpr auto kFrame = std::chrono::microseconds(16'667);
+    if (t1 - t0 < kFrame)
+      std::this_thread::sleep_for(kFrame - (t1 - t0) - std::chrono::microseconds(300));
+#endif
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -165,7 +198,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   sp::Engine& engine = host->engine();
-  LinkOpener links;
+  sp::render::LinkOpener links;
   if (!o.screenshot()) {
     engine.deviceClock = sp::DeviceClock::System();
     sp::NotificationService::Of(engine).desktopDelivery = true;
@@ -218,36 +251,19 @@ int main(int argc, char** argv) {
       if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
     }
   } else {
-    constexpr auto kFrame = std::chrono::microseconds(16'667);
-    auto last = Clock::now();
-    while (window->PumpEvents(engine) && !engine.quitRequested()) {
-      if (window->backgrounded()) {
-        // In the background the game stands still, as a phone's game does, and uses no CPU.
-        window->WaitEvents(100);
-        last = Clock::now();
-        continue;
-      }
-      const auto t0 = Clock::now();
-      const double dt = std::clamp(std::chrono::duration<double>(t0 - last).count(), 0.0, 0.25);
-      last = t0;
-      engine.RunFrameSeconds(dt);
-      window->UpdateSound(engine);
-      const auto tGame = Clock::now();
-      // A frame that looks like the last one is not drawn again: a still menu costs no drawing.
-      const bool drew = window->Draw(engine);
-      const auto tDraw = Clock::now();
-      if (drew) window->Present();
-      const auto t1 = Clock::now();
-      if (drew)
-        frameMs.Add(Ms(tGame - t0), Ms(tDraw - tGame), Ms(t1 - tDraw));
-      else
-        ++frameMs.unchanged;
-      if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
-      links.Reap();
-      // Without a display that waits for its refresh, keep to 60 frames a second.
-      if (t1 - t0 < kFrame)
-        std::this_thread::sleep_for(kFrame - (t1 - t0) - std::chrono::microseconds(300));
+    PlayLoop loop{*window, engine, links, frameMs, firstFrameMs, started};
+#if defined(__EMSCRIPTEN__)
+    // The browser calls each frame when it draws; main's locals live on, and the page never ends
+    // the program (a closed tab ends it without a word).
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+          if (!static_cast<PlayLoop*>(arg)->Frame()) emscripten_cancel_main_loop();
+        },
+        &loop, 0, true);
+#else
+    while (loop.Frame()) {
     }
+#endif
   }
 
   engine.Quit();  // the quit notification, and the store made durable

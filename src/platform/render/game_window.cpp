@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <dlfcn.h>
-#include <epoxy/gl.h>
 #include <link.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/engine/log.h"
 #include "platform/render/audio_output.h"
 #include "platform/render/frame_signature.h"
+#include "platform/render/gl.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
@@ -89,9 +89,16 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->settings_ = settings;
   w->resolution_ = ResolutionScale(settings.quality, settings.adapt);
+#if defined(__EMSCRIPTEN__)
+  // The browser's WebGL 2 is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

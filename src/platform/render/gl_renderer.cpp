@@ -1,11 +1,10 @@
 #include "platform/render/gl_renderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/render/gl.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/shader_sources.h"
 #include "platform/render/shape_meshes.h"
@@ -41,10 +40,17 @@ Vec3 SkyColour(Vec3 dir, Vec3 top, Vec3 horizon) {
 }
 constexpr float kGroundHalf = 2000;
 
-// A shader of shaders/ after the version line and definitions of the desktop's OpenGL.
+// A shader of shaders/ after the version line and definitions of the graphics API: the desktop's
+// OpenGL 3.3 core, or the browser's OpenGL ES 3.00.
+#if defined(__EMSCRIPTEN__)
+constexpr const char* kPreamble = shaders::kWebGlsl;
+#else
+constexpr const char* kPreamble = shaders::kDesktopGlsl;
+#endif
+
 unsigned Compile(unsigned kind, const char* source, std::string& error, const char* defines) {
   unsigned s = glCreateShader(kind);
-  const char* parts[] = {shaders::kDesktopGlsl, defines, source};
+  const char* parts[] = {kPreamble, defines, source};
   glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   int ok = 0;
@@ -321,7 +327,8 @@ void GlRenderer::InitShadows() {
   glGenFramebuffers(1, &shadowFbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum none = GL_NONE;  // glDrawBuffer is not in OpenGL ES
+  glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     // Without a depth target the scene is drawn without shadows.

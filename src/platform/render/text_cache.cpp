@@ -2,7 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <epoxy/gl.h>
+
+#include "platform/render/gl.h"
 
 namespace sp::render {
 namespace {

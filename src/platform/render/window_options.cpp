@@ -70,9 +70,16 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
     return std::string();
   });
   line.Value({"--after"}, [&](const std::string& v) {
+    // Read as the runner reads its seconds: the browser build's C++ library has no from_chars for
+    // doubles.
     double seconds = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
-    if (ec != std::errc() || end != v.data() + v.size() || !(seconds > 0) || seconds > 10000)
+    std::size_t used = 0;
+    try {
+      seconds = std::stod(v, &used);
+    } catch (...) {
+      used = 0;
+    }
+    if (used == 0 || used != v.size() || !(seconds > 0) || seconds > 10000)
       return "needs seconds above 0 and up to 10000, not '" + v + "'";
     if (o.frames > 0) return std::string("cannot go with --frames: give one of them");
     o.frames = std::max(1, static_cast<int>(std::lround(seconds * 60)));
