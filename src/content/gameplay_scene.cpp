@@ -254,7 +254,7 @@ void BuildChampionPanel(GameObject& canvas, UIController& ui, int levelCount) {
     ui::Picture(panel, "Star" + std::to_string(i + 1),
                 {215.0f + 95.0f * static_cast<float>(i), 40, 80, 80}, "star_full",
                 {1, 0.85f, 0.2f, 1});
-  ui::Label(panel, "Title", {0, 140, 700, 64}, "You are the course champion!", 42,
+  ui::Label(panel, "Title", {0, 140, 700, 64}, "You are the course champion!", 36,
             {1, 0.85f, 0.2f, 1});
   ui::Label(panel, "Text", {50, 220, 600, 120},
             "All " + std::to_string(levelCount) +

@@ -27,6 +27,8 @@ const std::vector<Step>& Road() {
   static const std::vector<Step> road = {
       {"set store showConsent int 1"},
       {"set store setConsent int 1"},
+      // Enough coins for the second car, whose sale asks first.
+      {"set store Coins int 2500"},
       // Offline, the splash's retry brings up the no-connection pop-up (no ads there yet).
       {"net offline"},
       {"wait 0.5"},
@@ -60,6 +62,17 @@ const std::vector<Step>& Road() {
       {"wait 3.5"},
       {"expect active #EquipButton"},
       {"", "showroom"},
+      {"tap #RightButton"},
+      {"wait 1.2"},
+      {"tap #EquipButton"},
+      {"wait 0.5"},
+      {"expect active MainMenuController.buyConfirm"},
+      {"", "buy confirmation"},
+      {"tap #CancelPurchase"},
+      {"wait 0.5"},
+      {"expect inactive MainMenuController.buyConfirm"},
+      {"tap #LeftButton"},
+      {"wait 1.2"},
       {"tap #BackFromShowroom"},
       {"wait 1.5"},
       {"expect active #PlayButton"},
@@ -129,13 +142,26 @@ const std::vector<Step>& Road() {
       {"wait 0.5"},
       {"expect inactive #RatePanel"},
       {"expect active UIController.levelComplete"},
-      // Level 2 starts with the gear hint.
+      // Level 2 starts with the gear hint (after the interstitial a restart may bring).
       {"set store LevelNo int 2"},
       {"set store UnlockLevels int 1"},
       {"call UIController.Restart"},
-      {"wait 2"},
+      {"wait 5"},
       {"expect active UIController._go_gearHint"},
       {"", "HUD with the gear hint"},
+      // The last level, completed for the first time, crowns the player.
+      {"set store LevelNo int 18"},
+      {"set store UnlockLevels int 17"},
+      {"call UIController.Restart"},
+      {"wait 5"},
+      {"call GameManager.LevelComplete"},
+      {"wait 5"},
+      {"expect active UIController.championPanel"},
+      {"", "course champion"},
+      {"tap #ChampionClose"},
+      {"wait 0.5"},
+      {"expect inactive UIController.championPanel"},
+      {"expect active UIController.levelComplete"},
   };
   return road;
 }
