@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct CarData {
   std::vector<CarWheel> wheels;
   CarStats stats;
   VehicleHandling handling;
+  std::uint64_t contentHash = 0;  // of its entry in the cars file: a replay names its car by it
 };
 
 }  // namespace sp

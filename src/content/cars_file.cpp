@@ -3,6 +3,7 @@
 
 #include "content/catalogue.h"
 #include "content/data_reader.h"
+#include "gameplay/replay.h"
 #include "platform/vehicle/vehicle_controller.h"
 
 namespace sp {
@@ -250,6 +251,7 @@ bool ReadCars(Reader& r, const std::string& text, std::vector<CarData>& cars) {
     CarData car;
     const std::string path = Reader::At("cars", i);
     if (!ReadCar(r, (*list)[i], path, car)) return false;
+    car.contentHash = ContentHash((*list)[i].dump());
     for (const CarData& earlier : cars)
       if (earlier.name == car.name)
         return r.Fail(Reader::Join(path, "name"), "\"" + car.name + "\" is used twice");

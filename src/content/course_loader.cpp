@@ -9,6 +9,7 @@
 #include "content/course_builder.h"
 #include "content/course_data.h"
 #include "content/data_reader.h"
+#include "gameplay/replay.h"
 #include "platform/engine/log.h"
 
 namespace sp {
@@ -430,6 +431,7 @@ CourseLoadResult LoadCourseText(const std::string& json, const std::string& file
       return result;
     }
     result.info = InfoOf(*course, fileName);
+    result.info.contentHash = ContentHash(json);
     result.prefab = MakeCoursePrefab(std::make_shared<const CourseData>(std::move(*course)));
     result.ok = true;
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct CourseInfo {
   std::vector<float> routeSpeed;  // target speed (m/s) at each point; empty means a default
   double threeStarSeconds = 30;   // the course's own bound from scene load to the completion panel
   bool hasRevive = false;
+  std::uint64_t contentHash = 0;   // of the file's bytes: a replay names its course by it
   std::vector<std::string> props;  // scene props shown at the start ("can")
   std::string look;                // the name of the course's look
   float fallHeight = -1e9f;        // world height below which the car has left the course

@@ -492,6 +492,7 @@ void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
   GameObject& managerObject = engine.CreateObject("GameManager");
   GameManager& gm = managerObject.AddComponent<GameManager>();
   gm.playerCars = PlayerCarPrefabs(catalogue.cars);
+  for (const CarData& car : catalogue.cars) gm.carHashes.push_back(car.contentHash);
   const CourseSet& courses = catalogue.courses;
   gm.levels = courses.prefabs;
   // Each course names its own start; the one spawn point is moved there when the level loads.
@@ -499,6 +500,7 @@ void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
     const CourseInfo& info = courses.infos[i];
     gm.courseSpawnPositions.push_back(info.spawnPosition);
     gm.courseSpawnRotations.push_back(info.spawnRotation);
+    gm.courseHashes.push_back(info.contentHash);
     for (const std::string& prop : info.props)
       if (prop == kCanProp) gm.canLevels.push_back(static_cast<int>(i));
     gm.courseFallHeights.push_back(info.fallHeight);

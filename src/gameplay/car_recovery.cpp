@@ -1,6 +1,7 @@
 #include "gameplay/car_recovery.h"
 
 #include "gameplay/game_manager.h"
+#include "gameplay/replay_recorder.h"
 #include "gameplay/revive_manager.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/inspector.h"
@@ -37,6 +38,15 @@ void CarRecovery::ResetCar() {
   GameManager* g = gm.get();
   GameObject* car = g != nullptr ? g->CurrentCar.get() : nullptr;
   if (car == nullptr || !stranded_) return;
+  if (auto* recorder = car->GetComponent<ReplayRecorder>())
+    recorder->AddEvent(ReplayEventKind::Reset);
+  PutBack();
+}
+
+void CarRecovery::PutBack() {
+  GameManager* g = gm.get();
+  GameObject* car = g != nullptr ? g->CurrentCar.get() : nullptr;
+  if (car == nullptr) return;
   // The last checkpoint the car passed, as a revive would use it; else where the run began.
   Vec3 where;
   Quat facing;

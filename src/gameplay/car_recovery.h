@@ -24,6 +24,8 @@ class CarRecovery final : public Component {
   // The reset, an input of the run (the RESET control and the reset key): does nothing unless
   // the car is stranded and in the player's hands.
   void ResetCar();
+  // The reset itself, stranded or not: a replay puts the car back where its run did.
+  void PutBack();
   [[nodiscard]] bool stranded() const { return stranded_; }
   [[nodiscard]] int resets() const { return resets_; }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gameplay/replay_recorder.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/inspector.h"
 #include "platform/engine/log.h"
@@ -89,6 +90,19 @@ void GameManager::Awake() {
     Log::Error("gameplay", "GameManager.SpawnPos is not set; the car starts at the origin");
   }
   CurrentCar = &engine().Instantiate(car, spawnPosition, spawnRotation);
+  {
+    // Every run is recorded; a new best keeps it as the level's replay.
+    ReplayRecorder& recorder = CurrentCar->AddComponent<ReplayRecorder>();
+    Replay& header = recorder.replay;
+    header.determinismVersion = kDeterminismVersion;
+    header.levelNumber = static_cast<std::uint16_t>(levelNo + 1);
+    header.carNumber = static_cast<std::uint16_t>(activeCar);
+    if (const auto i = static_cast<std::size_t>(levelNo); i < courseHashes.size())
+      header.courseHash = courseHashes[i];
+    if (const auto i = static_cast<std::size_t>(activeCar); i < carHashes.size())
+      header.carHash = carHashes[i];
+    recorder.SetAsideStaleReplay(carHashes);
+  }
   engine().Instantiate(course);
 
   UC = engine().FindObjectOfType<UIController>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -31,6 +32,10 @@ class GameManager final : public Component {
   // scene put it.
   std::vector<Vec3> courseSpawnPositions;
   std::vector<Quat> courseSpawnRotations;
+  // Scene data: each course's and each car's content hash, by level index and car number, which
+  // a recorded run names them by.
+  std::vector<std::uint64_t> courseHashes;
+  std::vector<std::uint64_t> carHashes;
   // Scene data: the level indices whose course shows `can` at the start.
   std::vector<int> canLevels;
   // Scene data: below this world height, by level index, the car has left the course (a course

@@ -9,6 +9,8 @@ constexpr char kMagic[4] = {'S', 'P', 'R', 'P'};
 // Which fields a record carries: the others repeat the record before it.
 constexpr std::uint8_t kHasThrottle = 1, kHasBrake = 2, kHasSteer = 4, kHasButtons = 8;
 constexpr std::uint8_t kHandbrakeBit = 1, kReverseBit = 2;
+constexpr std::size_t kShortRun = 15;
+constexpr std::uint8_t kBetweenFramesBit = 0x80;
 
 void PutFixed(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
@@ -74,6 +76,7 @@ std::string EncodeReplay(const Replay& replay) {
   PutFixed(out, replay.levelNumber, 2);
   PutFixed(out, replay.carNumber, 2);
   PutFixed(out, replay.courseHash, 8);
+  PutFixed(out, replay.carHash, 8);
   PutFixed(out, static_cast<std::uint32_t>(replay.finishMillis), 4);
   PutVarint(out, replay.inputs.size());
   PutVarint(out, replay.events.size());
@@ -81,7 +84,8 @@ std::string EncodeReplay(const Replay& replay) {
   for (const ReplayEvent& e : replay.events) {
     PutVarint(out, e.step - lastStep);  // events are in step order: the gap is never negative
     lastStep = e.step;
-    out.push_back(static_cast<char>(e.kind));
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(e.kind) |
+                                    (e.betweenFrames ? kBetweenFramesBit : 0)));
   }
   // Runs of equal steps: a count, then what changed against the run before.
   ReplayInput previous;
@@ -89,13 +93,16 @@ std::string EncodeReplay(const Replay& replay) {
     std::size_t end = i + 1;
     while (end < replay.inputs.size() && replay.inputs[end] == replay.inputs[i]) ++end;
     const ReplayInput& in = replay.inputs[i];
-    PutVarint(out, end - i);
+    const std::size_t count = end - i;
     std::uint8_t mask = 0;
     if (in.throttle != previous.throttle) mask |= kHasThrottle;
     if (in.brake != previous.brake) mask |= kHasBrake;
     if (in.steer != previous.steer) mask |= kHasSteer;
     if (Buttons(in) != Buttons(previous)) mask |= kHasButtons;
-    out.push_back(static_cast<char>(mask));
+    // Most runs are short (a car steered by a wheel or the autopilot changes its input nearly
+    // every step): their count shares the byte with the mask.
+    out.push_back(static_cast<char>(mask | (count <= kShortRun ? count << 4 : 0)));
+    if (count > kShortRun) PutVarint(out, count);
     if ((mask & kHasThrottle) != 0) out.push_back(static_cast<char>(in.throttle));
     if ((mask & kHasBrake) != 0) out.push_back(static_cast<char>(in.brake));
     if ((mask & kHasSteer) != 0) out.push_back(static_cast<char>(in.steer));
@@ -114,20 +121,22 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error) {
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return fail("not a replay of this game");
   Reader r(bytes.substr(sizeof kMagic));
-  std::uint64_t version = 0, determinism = 0, level = 0, car = 0, hash = 0, millis = 0;
+  std::uint64_t version = 0, determinism = 0, level = 0, car = 0, hash = 0, carHash = 0;
+  std::uint64_t millis = 0;
   if (!r.Fixed(2, version)) return fail("the replay is cut short in its header");
   if (version != kReplayFormatVersion)
     return fail("replay format " + std::to_string(version) +
                 " is not known to this build (it reads " + std::to_string(kReplayFormatVersion) +
                 ")");
   if (!r.Fixed(4, determinism) || !r.Fixed(2, level) || !r.Fixed(2, car) || !r.Fixed(8, hash) ||
-      !r.Fixed(4, millis))
+      !r.Fixed(8, carHash) || !r.Fixed(4, millis))
     return fail("the replay is cut short in its header");
   Replay replay;
   replay.determinismVersion = static_cast<std::uint32_t>(determinism);
   replay.levelNumber = static_cast<std::uint16_t>(level);
   replay.carNumber = static_cast<std::uint16_t>(car);
   replay.courseHash = hash;
+  replay.carHash = carHash;
   replay.finishMillis = static_cast<std::int32_t>(static_cast<std::uint32_t>(millis));
   if (replay.levelNumber == 0) return fail("the replay names level 0");
   if (replay.finishMillis <= 0) return fail("the replay's finish time is not a time");
@@ -145,24 +154,29 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error) {
   for (std::uint64_t i = 0; i < eventCount; ++i) {
     std::uint64_t gap = 0, kind = 0;
     if (!r.Varint(gap) || !r.Fixed(1, kind)) return fail("the replay is cut short in its events");
+    const bool betweenFrames = (kind & kBetweenFramesBit) != 0;
+    kind &= ~static_cast<std::uint64_t>(kBetweenFramesBit);
     step += gap;
     if (gap > steps || step > steps)
       return fail("a replay event lies after the finish (step " + std::to_string(step) + ")");
-    if (kind != static_cast<std::uint64_t>(ReplayEventKind::Revive))
+    if (kind != static_cast<std::uint64_t>(ReplayEventKind::Revive) &&
+        kind != static_cast<std::uint64_t>(ReplayEventKind::Reset))
       return fail("unknown replay event " + std::to_string(kind));
-    replay.events.push_back({static_cast<std::uint32_t>(step), ReplayEventKind::Revive});
+    replay.events.push_back({static_cast<std::uint32_t>(step),
+                             static_cast<ReplayEventKind>(static_cast<int>(kind)), betweenFrames});
   }
   replay.inputs.reserve(static_cast<std::size_t>(steps));
   ReplayInput current;
   while (replay.inputs.size() < steps) {
-    std::uint64_t count = 0, mask = 0;
-    if (!r.Varint(count) || !r.Fixed(1, mask))
+    std::uint64_t head = 0, count = 0;
+    if (!r.Fixed(1, head) || ((head >> 4) == 0 && !r.Varint(count)))
       return fail("the replay's inputs end after " + std::to_string(replay.inputs.size()) + " of " +
                   std::to_string(steps) + " steps");
+    const std::uint64_t mask = head & 0x0f;
+    if ((head >> 4) != 0) count = head >> 4;
     if (count == 0 || count > steps - replay.inputs.size())
       return fail("a run of inputs at byte " + std::to_string(r.offset() + sizeof kMagic) +
                   " does not fit the replay's steps");
-    if ((mask & ~0x0fULL) != 0) return fail("a replay input record has unknown fields");
     std::uint64_t v = 0;
     auto field = [&](std::uint8_t bit) { return (mask & bit) == 0 || r.Fixed(1, v); };
     if (!field(kHasThrottle)) return fail("the replay is cut short in its inputs");

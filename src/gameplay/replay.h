@@ -20,12 +20,16 @@ struct ReplayInput {
   bool operator==(const ReplayInput&) const = default;
 };
 
-enum class ReplayEventKind : std::uint8_t { Revive = 1 };
+// A revive (the failure panel's control) and a reset (`CarRecovery.ResetCar`).
+enum class ReplayEventKind : std::uint8_t { Revive = 1, Reset = 2 };
 
 // Something done to the car between two fixed steps: before the inputs of `step` are used.
 struct ReplayEvent {
   std::uint32_t step = 0;
   ReplayEventKind kind = ReplayEventKind::Revive;
+  // Given between two frames (a headless script's command) rather than in the input phase of
+  // the frame that runs `step` (a tap): the game's timed waits it starts begin a frame earlier.
+  bool betweenFrames = false;
   bool operator==(const ReplayEvent&) const = default;
 };
 
@@ -36,6 +40,7 @@ struct Replay {
   std::uint16_t levelNumber = 0;    // counts from 1
   std::uint16_t carNumber = 0;      // the showroom index
   std::uint64_t courseHash = 0;     // of the course file's bytes
+  std::uint64_t carHash = 0;        // of the car's entry in the cars file
   std::int32_t finishMillis = 0;    // the run clock at the finish
   std::vector<ReplayInput> inputs;  // one per fixed step; the last one crossed the finish
   std::vector<ReplayEvent> events;  // in step order
@@ -43,6 +48,10 @@ struct Replay {
 };
 
 inline constexpr std::uint16_t kReplayFormatVersion = 1;
+// Raise when a change to the physics, the cars' handling model or the rules of a run makes a
+// recorded drive end differently (with the golden pose hash of the physics tests): replays of
+// other versions are then refused instead of giving wrong results.
+inline constexpr std::uint32_t kDeterminismVersion = 1;
 // Longest run a replay holds: an hour of fixed steps.
 inline constexpr std::uint32_t kReplayMaxSteps = 60 * 60 * 60;
 inline constexpr std::uint32_t kReplayMaxEvents = 10000;
@@ -51,7 +60,7 @@ std::string EncodeReplay(const Replay& replay);
 // The replay, or nullopt with `error` set to one line saying what is wrong with the bytes.
 std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error);
 
-// FNV-1a, 64 bits: a course's content hash from its file bytes.
+// FNV-1a, 64 bits: the content hash of a course's file bytes or of a car's entry.
 std::uint64_t ContentHash(std::string_view bytes);
 
 }  // namespace sp

@@ -6,6 +6,7 @@
 #include "gameplay/finish_line.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/obstacles.h"
+#include "gameplay/replay_recorder.h"
 #include "gameplay/revive_manager.h"
 #include "gameplay/run_display.h"
 #include "gameplay/ui_controller.h"
@@ -47,6 +48,7 @@ Routine UIController::LevelComplete() {
   const std::uint32_t run = revives_;
   // The run's time is the clock at the finish, not 4 s later when the stars are decided.
   const std::int32_t finishMillis = RunClockMillis(engine());
+  if (auto* recorder = engine().FindObjectOfType<ReplayRecorder>()) recorder->MarkFinish();
   CurrentScreenName = kScreenComplete;
   SetActive(controlsPanel, false);
   co_await Wait(1.0);
@@ -118,6 +120,8 @@ void UIController::ShowRunTime(std::int32_t millis) {
     line += "  " + FormatTimeDifference(millis - *best.previous) + " (best " +
             FormatRunTime(*best.previous) + ")";
   if (Text* text = bestTimeText.get()) text->text = line;
+  if (best.newBest)
+    if (auto* recorder = engine().FindObjectOfType<ReplayRecorder>()) recorder->SaveBest();
 }
 
 Routine UIController::threestardelay() {
@@ -237,6 +241,8 @@ void UIController::Revive() {
   reviveManager* rm = engine().FindObjectOfType<reviveManager>();
   if (rm == nullptr || rm->car.get() == nullptr || rm->revivePosition.get() == nullptr) return;
   obstacles::NewRun(GameSession::Of(*this));
+  if (auto* recorder = rm->car.get()->GetComponent<ReplayRecorder>())
+    recorder->AddEvent(ReplayEventKind::Revive);
   ifDone = false;
   // A result sequence still waiting from before the revive (the car coasting over the finish
   // after the hazard) belongs to the failed run: it must not end the revived one.

@@ -39,6 +39,9 @@ class GameSession final : public EngineService {
   bool oneTime = false;
   // Which run of hazard contacts is current; a revive starts a new one (see obstacles).
   std::uint32_t hazardRun = 0;
+  // This engine plays a recorded run again (a check or a ghost's drive): it shows no ghost of
+  // its own and keeps nothing.
+  bool replaySimulation = false;
 
   // The key text of the steering-mode entry of the progress store.
   std::string Pref_SteerType{keys::kSteerType};

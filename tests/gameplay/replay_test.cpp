@@ -15,6 +15,7 @@ Replay ThirtySecondDrive() {
   r.levelNumber = 7;
   r.carNumber = 2;
   r.courseHash = 0x0123456789abcdefULL;
+  r.carHash = 0xfedcba9876543210ULL;
   r.finishMillis = 30000;
   for (int step = 0; step < 1800; ++step) {
     ReplayInput in;
@@ -26,7 +27,7 @@ Replay ThirtySecondDrive() {
     r.inputs.push_back(in);
   }
   r.events = {{900, ReplayEventKind::Revive},
-              {900, ReplayEventKind::Revive},
+              {900, ReplayEventKind::Reset, true},
               {1700, ReplayEventKind::Revive}};
   return r;
 }
@@ -57,6 +58,7 @@ TEST(ReplayFormat, DamagedOrForeignBytesAreRefusedWithTheirReason) {
       {otherVersion, "replay format 9 is not known"},
       {noLevel, "names level 0"},
       {good.substr(0, 20), "cut short in its header"},
+      {good.substr(0, 30), "cut short in its header"},
       {good.substr(0, good.size() - 1), "cut short in its inputs"},
       {good + "x", "bytes after its last input"},
   };
@@ -77,7 +79,7 @@ TEST(ReplayFormat, ARunLongerThanItsStepsOrAnEventAfterTheFinishIsRefused) {
   r = ThirtySecondDrive();
   std::string bytes = EncodeReplay(r);
   // Claim one step fewer than the runs hold: the last run no longer fits.
-  const std::size_t countAt = 4 + 2 + 4 + 2 + 2 + 8 + 4;
+  const std::size_t countAt = 4 + 2 + 4 + 2 + 2 + 8 + 8 + 4;
   ASSERT_EQ(static_cast<unsigned char>(bytes[countAt]), (1800 & 0x7f) | 0x80);
   bytes[countAt] = static_cast<char>((1799 & 0x7f) | 0x80);
   EXPECT_FALSE(DecodeReplay(bytes, error));

@@ -49,6 +49,7 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
   line.Text({"--script"}, o.scriptPath);
   line.Text({"--data-dir", "--data"}, o.dataDir);
   line.Flag({"--player-data"}, o.playerData);
+  line.Text({"--verify-replay"}, o.verifyReplayPath);
   line.Value({"--clock"}, [&](const std::string& v) {
     auto t = ParseIsoTime(v);
     if (!t) return "'" + v + "' is not a date and time like 2026-12-23T10:00:00+01:00";
@@ -75,6 +76,8 @@ ParsedOptions ParseRunnerOptions(const std::vector<std::string>& args) {
   p.error = line.Parse(args);
   if (p.error.empty() && o.playerData && !o.dataDir.empty())
     p.error = "--player-data cannot go with --data-dir: give one of them";
+  if (p.error.empty() && !o.verifyReplayPath.empty() && !o.scriptPath.empty())
+    p.error = "--verify-replay cannot go with --script: a check plays no script";
   return p;
 }
 
@@ -91,6 +94,10 @@ options:
                        (default: a fresh temporary folder, removed at exit; --data too)
   --player-data        keep them in the player's data folder, the window game's:
                        $XDG_DATA_HOME/stuntpark, else ~/.local/share/stuntpark
+  --verify-replay FILE play the replay FILE again on its course and car and print its finish
+                       time; exit 0 when it gives the recorded finish and time, 1 with the
+                       reason when not (changed inputs or time, another course, car or build),
+                       2 when FILE cannot be read or is not a replay
   --clock ISO          the device's local time at start (default 2026-01-01T12:00:00+00:00)
   --scene N            start in scene N instead of 0 (0 splash, 1 MainMenu, 2 CarParking)
   --ads fill|nofill    whether the simulated ad network has ads ready (default fill)

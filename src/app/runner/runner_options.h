@@ -21,8 +21,9 @@ struct RunnerOptions {
   bool online = true;
   std::uint64_t seed = 1;
   bool json = false;
-  std::string junitPath;  // empty: no JUnit report
-  bool echoLog = false;   // also copy the game's log lines to stderr as they are written
+  std::string junitPath;         // empty: no JUnit report
+  bool echoLog = false;          // also copy the game's log lines to stderr as they are written
+  std::string verifyReplayPath;  // not empty: check this replay file instead of running a script
   bool help = false;
   bool version = false;
 };

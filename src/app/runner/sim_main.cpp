@@ -10,6 +10,7 @@
 
 #include "app/runner/game_host.h"
 #include "app/runner/junit_report.h"
+#include "app/runner/replay_verify.h"
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
 #include "platform/engine/log.h"
@@ -34,6 +35,13 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
   if (options.version) {
     out << "stuntpark-sim " << STUNTPARK_VERSION << "\n";
     return 0;
+  }
+  if (!options.verifyReplayPath.empty()) {
+    // The replayed game's log lines are not the check's answer.
+    Log::SetEcho(options.echoLog);
+    const int status = VerifyReplayFile(options.verifyReplayPath, out, err);
+    Log::SetEcho(false);
+    return status;
   }
   if (options.playerData) {
     PlayerDataFolder folder = PlayerDataFolder::Find();

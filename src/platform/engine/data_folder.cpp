@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/engine/sqlite_store_files.h"
+
 namespace sp {
 
 namespace fs = std::filesystem;
@@ -85,6 +87,78 @@ std::string DataFileError(const std::string& what, const fs::path& path, int err
   if (err == ELOOP)
     return path.string() + " is a link; files of the data folder are never reached through links";
   return what + " " + path.string() + ": " + std::strerror(err);
+}
+
+std::string WriteDataFileAtomically(const fs::path& path, const std::string& bytes) {
+  const fs::path temp = store::WithSuffix(path, ".tmp");
+  const int fd = OpenDataFile(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return DataFileError("cannot write", temp, errno);
+  auto fail = [&](const char* what, const fs::path& name, int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return DataFileError(what, name, err);
+  };
+  // A file left by an earlier copy of the game may carry other permissions.
+  if (::fchmod(fd, 0600) != 0) return fail("cannot write", temp, errno);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("cannot write", temp, n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("cannot sync", temp, errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return DataFileError("cannot write", temp, err);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return DataFileError("cannot replace", path, err);
+  }
+  store::FsyncDir(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  return {};
+}
+
+std::optional<std::string> ReadDataFile(const fs::path& path, std::size_t maxBytes,
+                                        std::string& error) {
+  const int fd = OpenDataFile(path, O_RDONLY);
+  if (fd < 0) {
+    error = DataFileError("cannot read", path, errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = DataFileError("cannot read", path, errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > maxBytes) {
+      error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::optional<fs::path> MoveDataFileAside(const fs::path& path, const fs::path& prefix,
+                                          std::string& error) {
+  fs::path aside;
+  if (const int err = store::MoveAside(path, prefix, aside); err != 0) {
+    error = DataFileError("cannot move aside", path, err);
+    return std::nullopt;
+  }
+  store::FsyncDir(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  return aside;
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sp {
@@ -43,6 +45,23 @@ int OpenDataFile(const std::filesystem::path& path, int flags, mode_t mode = 060
 // "<path> is a link; files of the data folder are never reached through links" for an ELOOP
 // from OpenDataFile, else "<what> <path>: <reason>".
 std::string DataFileError(const std::string& what, const std::filesystem::path& path, int err);
+
+// Writes `bytes` as the file at `path`, private to the player (0600), so that a crash at any
+// moment leaves the old file or the new one, never part of one: a temporary file beside it,
+// synced, renamed over it, and the folder synced. Gives an empty text or one line saying why not
+// (the old file is then untouched).
+std::string WriteDataFileAtomically(const std::filesystem::path& path, const std::string& bytes);
+
+// The whole file at `path` (never through a link), or nullopt with `error` set to one line; a
+// file larger than `maxBytes` is refused unread.
+std::optional<std::string> ReadDataFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                        std::string& error);
+
+// Renames the file at `path` to `prefix` + a local timestamp, never over an existing file, as the
+// store keeps a damaged copy; gives the new name or nullopt with `error` set.
+std::optional<std::filesystem::path> MoveDataFileAside(const std::filesystem::path& path,
+                                                       const std::filesystem::path& prefix,
+                                                       std::string& error);
 
 // A file size limit then makes writes fail (EFBIG), which the store and the analytics log handle
 // like a full disk, instead of killing the process.

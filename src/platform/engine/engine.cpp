@@ -375,6 +375,11 @@ void Engine::SkipAhead(Ticks realDelta) {
 }
 
 void Engine::RunFrame(Ticks realDelta) {
+  struct InFrame {
+    bool& flag;
+    ~InFrame() { flag = false; }
+  } inFrame{inFrame_};
+  inFrame_ = true;
   if (realDelta < 0) realDelta = 0;
   hostNow_ += realDelta;
   ++frame_;

@@ -158,6 +158,9 @@ class Engine {
   // clock in steps, the same whatever the frame rate was.
   [[nodiscard]] std::uint64_t fixedStepsSinceLevelLoad() const { return levelSteps_; }
   [[nodiscard]] bool inFixedStep() const { return inFixedStep_; }
+  // Within a RunFrame call (a tap of the window comes in its input phase), not between two (a
+  // headless script's command).
+  [[nodiscard]] bool inFrame() const { return inFrame_; }
   static constexpr Ticks kFixedStep = kTicksPerSecond / 60;
 
   // The same clocks in seconds, as components read them.
@@ -285,6 +288,7 @@ class Engine {
   std::uint64_t frame_ = 0;
   std::uint64_t levelSteps_ = 0;
   bool inFixedStep_ = false;
+  bool inFrame_ = false;
   bool paused_ = false;
   bool quitRequested_ = false;
   bool quitSent_ = false;

@@ -264,6 +264,7 @@ void VehicleController::Impl::Drive(float dt) {
   const VehicleHandling& h = owner.handling;
   VehicleInput in;
   if (owner.controlEnabled) in = owner.input;
+  if (owner.fixedInputHook) owner.fixedInputHook(in);
   const float throttle = std::clamp(in.throttle, 0.0f, 1.0f);
   const float brake = std::clamp(in.brake, 0.0f, 1.0f);
   steer = StepSteer(steer, std::clamp(in.steer, -1.0f, 1.0f), h, dt);

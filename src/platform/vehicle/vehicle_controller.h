@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ class VehicleController final : public Component {
   std::vector<WheelSpec> wheels;
   // Set by the touch controls, the keyboard, a gamepad or the autopilot.
   VehicleInput input;
+  // Sees, and may change, what the car is driven with in each fixed step, after controlEnabled
+  // has had its say: a run's recorder, and a replay's player.
+  std::function<void(VehicleInput&)> fixedInputHook;
 
   [[nodiscard]] float speed() const;         // m/s along the car's forward, signed
   [[nodiscard]] float currentSteer() const;  // -1..1 as applied to the wheels

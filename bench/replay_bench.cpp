@@ -1,0 +1,101 @@
+// Replays: the size of a 30-second run's file, driven on the keys (all-or-nothing inputs) and by
+// the autopilot (an analogue wheel that moves nearly every step), and the time to check 1000
+// such runs by playing them again on one core.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/content/key_driver.h"
+#include "app/runner/replay_verify.h"
+#include "bench_goal.h"
+#include "content/autopilot.h"
+#include "content/catalogue.h"
+#include "content/scenes.h"
+#include "gameplay/replay_recorder.h"
+#include "gameplay/ui_controller.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "state/progress_store.h"
+#include "state/scene_ids.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// The run of `level`, driven at `pace` times the route's speeds on the keys or by the
+// autopilot; empty when it did not finish.
+sp::Replay Record(int level, bool keys, float pace) {
+  sp::Engine engine;
+  sp::RegisterGameScenes(engine, sp::ShippedCataloguePtr());
+  sp::ProgressStore(engine).WriteInt(sp::keys::kLevelNo, level);
+  sp::ProgressStore(engine).WriteInt(sp::keys::kCarNo, 0);
+  engine.LoadSceneNow(sp::kGameplayScene);
+  engine.RunFrameSeconds(kFrame);
+  const sp::CourseInfo& course = sp::ShippedCatalogue().courses.infos[level - 1];
+  std::vector<float> speeds = course.routeSpeed;
+  if (speeds.empty()) speeds.assign(course.route.size(), 12.0f);
+  for (float& s : speeds) s *= pace;
+  sp::test::KeyDriver driver(course.route, speeds);
+  if (!keys) {
+    sp::SetAutopilot(engine, true, sp::ShippedCatalogue().courses);
+    engine.FindObjectOfType<sp::Autopilot>()->routeSpeed = speeds;
+  }
+  auto* recorder = engine.FindObjectOfType<sp::ReplayRecorder>();
+  auto* car = recorder->gameObject().GetComponent<sp::VehicleController>();
+  const auto* ui = engine.FindObjectOfType<sp::UIController>();
+  for (int i = 0; i < 120 * 60 && !sp::IsActive(ui->levelComplete); ++i) {
+    if (keys)
+      car->input =
+          driver.Keys(car->transform().position(), car->transform().forward(), car->speed());
+    engine.RunFrameSeconds(kFrame);
+  }
+  return recorder->FinishedRun();
+}
+
+// A run of `level` of about 30 s: the pace found from a first run at the route's speeds.
+sp::Replay ThirtySeconds(int level, bool keys) {
+  const sp::Replay quick = Record(level, keys, 1);
+  if (quick.inputs.empty()) return quick;
+  return Record(level, keys, static_cast<float>(quick.inputs.size()) / (30 * 60.0f));
+}
+
+}  // namespace
+
+int main() {
+  sp::Log::SetEcho(false);
+  const int level = 12;
+  sp::Replay keyRun = ThirtySeconds(level, true);
+  sp::Replay pilotRun = ThirtySeconds(level, false);
+  bool sizesOk = true;
+  for (const auto& [name, run] : {std::pair{"keys", &keyRun}, std::pair{"autopilot", &pilotRun}}) {
+    const std::size_t bytes = sp::EncodeReplay(*run).size();
+    const double seconds = static_cast<double>(run->inputs.size()) / 60;
+    std::printf("replay: level %d on the %s: %.1f s, %zu bytes\n", level, name, seconds, bytes);
+    const double per30 = seconds > 0 ? bytes * 30 / seconds : 0;
+    PrintGoal(std::string("replay-bytes-30s-") + name, per30, "bytes", 2048, "<= 2048 bytes",
+              seconds > 0 && per30 <= 2048);
+    sizesOk = sizesOk && seconds > 0;
+  }
+  if (!sizesOk) return 1;
+
+  // Checking: half the runs of each kind, every one played from its first step.
+  const auto catalogue = sp::ShippedCataloguePtr();
+  const int count = 1000;
+  int reproduced = 0;
+  double steps = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < count; ++i) {
+    const sp::Replay& run = i % 2 == 0 ? keyRun : pilotRun;
+    reproduced += sp::CheckReplay(run, catalogue).verdict == sp::ReplayVerdict::kReproduced;
+    steps += static_cast<double>(run.inputs.size());
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("replay: %d of %d checks reproduced, %.0f steps, %.2f us a step\n", reproduced, count,
+              steps, seconds * 1e6 / steps);
+  PrintGoal("replay-check-1000-runs-of-30s", seconds, "s", 10, "< 10 s on one core",
+            reproduced == count && seconds < 10);
+  return 0;
+}
