@@ -1,8 +1,12 @@
-// Replays: the size of a 30-second run's file, driven on the keys (all-or-nothing inputs) and by
-// the autopilot (an analogue wheel that moves nearly every step), and the time to check 1000
-// such runs by playing them again on one core.
+// Replays: what the ghost of a best run costs a frame, the size of a 30-second run's file, driven
+// on the keys (all-or-nothing inputs) and by the autopilot (an analogue wheel that moves nearly
+// every step), and the time to check 1000 such runs by playing them again on one core.
+#include <stdlib.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,10 +65,53 @@ sp::Replay ThirtySeconds(int level, bool keys) {
   return Record(level, keys, static_cast<float>(quick.inputs.size()) / (30 * 60.0f));
 }
 
+// The ghost's cost in a frame: the same autopilot drive of `level` with the ghost of its best run
+// shown and hidden, the median frame of each while the car drives.
+double MedianFrameNanos(const std::string& dir, int level, int ghostSwitch) {
+  sp::Engine engine;
+  engine.dataDirectory = dir;
+  sp::RegisterGameScenes(engine, sp::ShippedCataloguePtr());
+  sp::ProgressStore(engine).WriteInt(sp::keys::kLevelNo, level);
+  sp::ProgressStore(engine).WriteInt(sp::keys::kCarNo, 0);
+  sp::ProgressStore(engine).WriteInt(sp::keys::kGhost, ghostSwitch);
+  engine.LoadSceneNow(sp::kGameplayScene);
+  engine.RunFrameSeconds(kFrame);
+  sp::SetAutopilot(engine, true, sp::ShippedCatalogue().courses);
+  const auto* ui = engine.FindObjectOfType<sp::UIController>();
+  std::vector<double> frames;
+  for (int i = 0; i < 60 * 60 && !sp::IsActive(ui->levelComplete); ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.RunFrameSeconds(kFrame);
+    frames.push_back(
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames.empty() ? 0 : frames[frames.size() / 2];
+}
+
+void GhostCost(int level) {
+  std::string dir = (std::filesystem::temp_directory_path() / "replay-bench-XXXXXX").string();
+  if (mkdtemp(dir.data()) == nullptr) return;
+  MedianFrameNanos(dir, level, 0);  // keeps the best run: the next runs show its ghost
+  double with = 0, without = 0;
+  for (int i = 0; i < 3; ++i) {
+    with += MedianFrameNanos(dir, level, 1) / 3;
+    without += MedianFrameNanos(dir, level, 0) / 3;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  const double cost = (with - without) / 1e6;
+  std::printf("ghost: level %d, median frame %.1f us with the ghost, %.1f us without\n", level,
+              with / 1000, without / 1000);
+  PrintGoal("ghost-frame-cost-level" + std::to_string(level), cost, "ms", without / 1e6,
+            "<= 0.05 ms", cost <= 0.05);
+}
+
 }  // namespace
 
 int main() {
   sp::Log::SetEcho(false);
+  GhostCost(12);
   const int level = 12;
   sp::Replay keyRun = ThirtySeconds(level, true);
   sp::Replay pilotRun = ThirtySeconds(level, false);

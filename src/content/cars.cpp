@@ -25,14 +25,23 @@ MeshRenderer& AddRenderer(GameObject& o, MeshRenderer::Shape shape, Vec3 size, M
 
 Quat EulerOf(Vec3 degrees) { return Quat::Euler(degrees.x, degrees.y, degrees.z); }
 
-// The look and the wheels, common to the gameplay and showroom cars.
-void BuildShape(GameObject& root, const CarData& car, bool withPhysics) {
+constexpr float kGhostOpacity = 0.35f;
+
+Color Faded(Color c, float opacity) {
+  c.a *= opacity;
+  return c;
+}
+
+// The look and the wheels, common to the gameplay and showroom cars and the ghost.
+void BuildShape(GameObject& root, const CarData& car, bool withPhysics, bool driven = true,
+                float opacity = 1) {
   GameObject& body = root.CreateChild("Body");
   for (const CarPart& part : car.parts) {
     GameObject& o = body.CreateChild(part.name);
     o.transform().SetLocalPosition(part.offset);
     o.transform().SetLocalRotation(EulerOf(part.rotation));
-    AddRenderer(o, part.shape, part.size, {car.name + " " + part.name, part.colour, false});
+    AddRenderer(o, part.shape, part.size,
+                {car.name + " " + part.name, Faded(part.colour, opacity), false});
     if (withPhysics && part.solid) {
       // The car's solid shapes, tagged so the finish and the checkpoints know them, two levels
       // below the root so a checkpoint reaches the root through its parents.
@@ -43,8 +52,8 @@ void BuildShape(GameObject& root, const CarData& car, bool withPhysics) {
     }
   }
 
-  auto& vc = root.AddComponent<VehicleController>();
-  vc.handling = car.handling;
+  VehicleController* vc = driven ? &root.AddComponent<VehicleController>() : nullptr;
+  if (vc != nullptr) vc->handling = car.handling;
   const float diameter = car.wheelRadius * 2;
   for (const CarWheel& wheel : car.wheels) {
     GameObject& visual = root.CreateChild(wheel.name);
@@ -52,13 +61,14 @@ void BuildShape(GameObject& root, const CarData& car, bool withPhysics) {
     // A cylinder stands on its own Y axis; a tyre rolls on the car's X axis.
     visual.transform().SetLocalRotation(Quat::AngleAxis(90, {0, 0, 1}));
     AddRenderer(visual, MeshRenderer::Shape::Cylinder, {diameter, car.wheelWidth, diameter},
-                {"tyre", kTyre, false});
+                {"tyre", Faded(kTyre, opacity), false});
+    if (vc == nullptr) continue;
     WheelSpec w;
     w.localPosition = wheel.position;
     w.radius = car.wheelRadius;
     w.front = wheel.front;
     w.visual = &visual;
-    vc.wheels.push_back(w);
+    vc->wheels.push_back(w);
   }
 }
 
@@ -117,6 +127,13 @@ Prefab ShowroomCarPrefab(const CarData& car) {
   Prefab p;
   p.name = car.name;
   p.build = [car](GameObject& root) { BuildShape(root, car, false); };
+  return p;
+}
+
+Prefab GhostCarPrefab(const CarData& car) {
+  Prefab p;
+  p.name = car.name + " ghost";
+  p.build = [car](GameObject& root) { BuildShape(root, car, false, false, kGhostOpacity); };
   return p;
 }
 

@@ -14,5 +14,8 @@ Prefab PlayerCarPrefab(const CarData& car);
 std::vector<Prefab> PlayerCarPrefabs(const std::vector<CarData>& cars);
 // The same car for the showroom: the shape and the VehicleController, without physics.
 Prefab ShowroomCarPrefab(const CarData& car);
+// The car's shapes alone, see-through: no body, collider, controller or tag, so nothing in the
+// world touches it or finds it (the ghost of a best run).
+Prefab GhostCarPrefab(const CarData& car);
 
 }  // namespace sp

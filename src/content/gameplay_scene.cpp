@@ -7,6 +7,7 @@
 #include "content/cars.h"
 #include "content/catalogue.h"
 #include "content/course_data.h"
+#include "content/ghost_car.h"
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "content/web_links.h"
@@ -313,7 +314,7 @@ void BuildPausePanel(GameObject& canvas, UIController& ui) {
   panel.SetActive(false);
 }
 
-void BuildSettingsPanel(GameObject& canvas, UIController& ui) {
+void BuildSettingsPanel(GameObject& canvas, UIController& ui, GhostCar& ghost) {
   // Below the top bar, so the level label and the clock stay whole above it, and above the
   // banner's strip.
   GameObject& panel = ui::Panel(canvas, "SettingsPanel", {340, 112, 600, 504}, kPanelColour);
@@ -343,7 +344,13 @@ void BuildSettingsPanel(GameObject& canvas, UIController& ui) {
                  Call(ui, &UIController::OpenCrossPromotion1), {0.45f, 0.3f, 0.7f, 1});
   ui::MakeButton(panel, "CrossPromo2Button", {320, 326, 240, 70}, "DRIFT YARD",
                  Call(ui, &UIController::OpenCrossPromotion2), {0.45f, 0.3f, 0.7f, 1});
-  ui::MakeButton(panel, "CloseSettingsButton", {200, 420, 200, 64}, "CLOSE",
+  // Our addition: the ghost of the level's best run, beside the way out.
+  Ref<GhostCar> ghostRef(&ghost);
+  ghost.toggle =
+      &ui::MakeToggle(panel, "GhostToggle", {40, 420, 240, 64}, "GHOST", true, [ghostRef](bool on) {
+        if (GhostCar* g = ghostRef.get()) g->SetShown(on);
+      });
+  ui::MakeButton(panel, "CloseSettingsButton", {320, 420, 240, 64}, "CLOSE",
                  Call(ui, &UIController::CloseSettingPanel), kGreen)
       .key = KeyRole::Back;
   panel.SetActive(false);
@@ -401,7 +408,7 @@ GameObject& BuildRatingPrompt(GameObject& canvas) {
   return panel;
 }
 
-void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
+void BuildHud(Engine& engine, GameManager& gm, GhostCar& ghost, int levelCount) {
   GameObject& canvas = ui::Canvas(engine, "HUD");
   UIController& ui = canvas.AddComponent<UIController>();
   VehicleTouchControls& touch = canvas.AddComponent<VehicleTouchControls>();
@@ -449,7 +456,7 @@ void BuildHud(Engine& engine, GameManager& gm, int levelCount) {
   BuildChampionPanel(canvas, ui, levelCount);
   BuildFailPanel(canvas, ui);
   BuildPausePanel(canvas, ui);
-  BuildSettingsPanel(canvas, ui);
+  BuildSettingsPanel(canvas, ui, ghost);
   // The rating prompt opens over the completion panel.
   ratePanel.GetComponent<Image>()->layer = 2;
   for (const char* name : {"ThanksPanel", "ImprovePanel"})
@@ -487,10 +494,15 @@ void BuildSoundManager(Engine& engine) {
 
 }  // namespace
 
-void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
+void BuildGameplayScene(Engine& engine, const std::shared_ptr<const Catalogue>& cataloguePtr) {
+  const Catalogue& catalogue = *cataloguePtr;
   // First object of the scene, so its Awake spawns the run before anything else wakes.
   GameObject& managerObject = engine.CreateObject("GameManager");
   GameManager& gm = managerObject.AddComponent<GameManager>();
+  // The best run's ghost starts once the run's car is there.
+  GhostCar& ghost = managerObject.AddComponent<GhostCar>();
+  ghost.catalogue = cataloguePtr;
+  ghost.gm = &gm;
   gm.playerCars = PlayerCarPrefabs(catalogue.cars);
   for (const CarData& car : catalogue.cars) gm.carHashes.push_back(car.contentHash);
   const CourseSet& courses = catalogue.courses;
@@ -514,7 +526,7 @@ void BuildGameplayScene(Engine& engine, const Catalogue& catalogue) {
   gm.chaseCamera = &cameraObject.AddComponent<VehicleCamera>();
 
   BuildSoundManager(engine);
-  BuildHud(engine, gm, catalogue.levelCount());
+  BuildHud(engine, gm, ghost, catalogue.levelCount());
 }
 
 }  // namespace sp

@@ -7,6 +7,7 @@
 #include "gameplay/replay_recorder.h"
 #include "gameplay/ui_controller.h"
 #include "platform/ads/ad_network.h"
+#include "platform/engine/log.h"
 #include "state/best_time.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
@@ -54,6 +55,7 @@ std::string ReplayMismatch(const Replay& replay, const Catalogue& catalogue) {
 
 ReplaySimulation::ReplaySimulation(const Replay& replay, std::shared_ptr<const Catalogue> catalogue)
     : replay_(replay), catalogue_(std::move(catalogue)), engine_(std::make_unique<Engine>()) {
+  const LogQuiet quiet;
   Engine& e = *engine_;
   GameSession::Of(e).replaySimulation = true;
   AdNetwork::Of(e).settings.fill = AdNetworkSettings::Fill::Never;
@@ -98,6 +100,7 @@ bool ReplaySimulation::done() const {
 
 bool ReplaySimulation::Step() {
   if (done()) return false;
+  const LogQuiet quiet;
   const std::uint64_t next = step() + 1;
   Engine& e = *engine_;
   for (; nextEvent_ < replay_.events.size() && replay_.events[nextEvent_].step <= next;

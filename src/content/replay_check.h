@@ -20,6 +20,7 @@ std::string ReplayMismatch(const Replay& replay, const Catalogue& catalogue);
 // A recorded run played again in an engine of its own: a fresh store in memory, no data folder,
 // no ads, the named level and car; one fixed step a frame, each event given as the input of the
 // frame that runs its step, as the player's tap was, or between frames as a script's command was.
+// Its game's log lines are dropped: they would repeat the run's.
 // The replay and the catalogue must outlive it, and the replay must match the catalogue
 // (ReplayMismatch).
 class ReplaySimulation {

@@ -11,7 +11,7 @@ void RegisterGameScenes(Engine& engine, std::shared_ptr<const Catalogue> catalog
   engine.RegisterScene(
       {kMenuScene, kMenuSceneName, [catalogue](Engine& e) { BuildMenuScene(e, *catalogue); }});
   engine.RegisterScene({kGameplayScene, kGameplaySceneName,
-                        [catalogue](Engine& e) { BuildGameplayScene(e, *catalogue); }});
+                        [catalogue](Engine& e) { BuildGameplayScene(e, catalogue); }});
   RegisterGamePictures(engine);
 }
 

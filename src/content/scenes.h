@@ -23,6 +23,6 @@ void AddServiceObjects(Engine& engine);
 // Each scene's builder (one file each).
 void BuildSplashScene(Engine& engine);
 void BuildMenuScene(Engine& engine, const Catalogue& catalogue);
-void BuildGameplayScene(Engine& engine, const Catalogue& catalogue);
+void BuildGameplayScene(Engine& engine, const std::shared_ptr<const Catalogue>& catalogue);
 
 }  // namespace sp

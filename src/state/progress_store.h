@@ -20,6 +20,8 @@ inline constexpr std::string_view kStarLevelPrefix = "StarLevel";  // + level nu
 inline constexpr std::string_view kCarControls = "CarControls";
 inline constexpr std::string_view kBfx = "BFX";
 inline constexpr std::string_view kSfx = "SFX";
+// Our addition: 0 hides the ghost of the level's best run (the settings switch); on otherwise.
+inline constexpr std::string_view kGhost = "Ghost";
 inline constexpr std::string_view kShowConsent = "showConsent";
 inline constexpr std::string_view kSetConsent = "setConsent";
 inline constexpr std::string_view kComingFromOtherScene = "Coming_From_OtherScene";

@@ -21,7 +21,10 @@ LogState& State() {
   return state;
 }
 
+thread_local int quietDepth = 0;
+
 void Write(LogLevel level, std::string_view text) {
+  if (quietDepth > 0) return;
   LogState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.echo) {
@@ -61,6 +64,9 @@ void Log::Clear() {
   std::lock_guard lock(s.mutex);
   s.lines.clear();
 }
+
+LogQuiet::LogQuiet() { ++quietDepth; }
+LogQuiet::~LogQuiet() { --quietDepth; }
 
 void Log::SetEcho(bool echoToStderr) {
   LogState& s = State();

@@ -29,4 +29,14 @@ class Log {
   static void SetEcho(bool echoToStderr);
 };
 
+// Drops the lines the current thread writes while it lives (other threads' lines still go): a
+// run played again in an engine of its own would tell its story a second time.
+class LogQuiet {
+ public:
+  LogQuiet();
+  ~LogQuiet();
+  LogQuiet(const LogQuiet&) = delete;
+  LogQuiet& operator=(const LogQuiet&) = delete;
+};
+
 }  // namespace sp
