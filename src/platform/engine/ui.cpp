@@ -157,6 +157,20 @@ const char* KeyRoleName(KeyRole role) {
       return "gear";
     case KeyRole::Reset:
       return "reset";
+    case KeyRole::PlayPause:
+      return "play-pause";
+    case KeyRole::StepFrame:
+      return "step";
+    case KeyRole::Slower:
+      return "slower";
+    case KeyRole::Faster:
+      return "faster";
+    case KeyRole::SeekBack:
+      return "seek-back";
+    case KeyRole::SeekForward:
+      return "seek-forward";
+    case KeyRole::SeekStart:
+      return "seek-start";
   }
   return "?";
 }

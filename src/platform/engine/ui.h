@@ -105,7 +105,24 @@ class Image final : public Widget {
 //  - Restart (Delete): restarts the level.
 //  - Gear (R, a pad's X or Y): the drive/reverse switch.
 //  - Reset (Backspace): puts a car that left the course back on it.
-enum class KeyRole { None, Back, Confirm, Restart, Gear, Reset };
+//  - The controls of a replay being watched: PlayPause (Space), StepFrame (the full stop: one
+//    fixed step while paused), Slower and Faster (minus, plus), SeekBack and SeekForward (the
+//    left and right arrows: five seconds), SeekStart (Home).
+enum class KeyRole {
+  None,
+  Back,
+  Confirm,
+  Restart,
+  Gear,
+  Reset,
+  PlayPause,
+  StepFrame,
+  Slower,
+  Faster,
+  SeekBack,
+  SeekForward,
+  SeekStart
+};
 const char* KeyRoleName(KeyRole role);
 
 // A clickable control. Its look is the Image on the same object. Click handlers run in order;
@@ -148,13 +165,16 @@ class Toggle final : public Widget {
   void Inspect(FieldVisitor& visitor) override;
 };
 
-// A drag area that reads as a steering value -1..1 (the on-screen wheel) or a 2-D stick.
+// A drag area that reads as a steering value -1..1 (the on-screen wheel) or a 2-D stick, or,
+// `absolute`, as where on it the pointer is (a timeline bar: -1 its left or bottom edge, 1 its
+// right or top edge).
 class DragControl final : public Widget {
   SP_COMPONENT(DragControl)
 
  public:
   Vec2 value;  // each axis -1..1
   bool held = false;
+  bool absolute = false;
   void OnDisable() override {
     value = {};
     held = false;

@@ -54,6 +54,23 @@ KeyRole RoleOfKey(SDL_Keycode key) {
       return KeyRole::Reset;
     case SDLK_r:
       return KeyRole::Gear;
+    case SDLK_SPACE:
+      return KeyRole::PlayPause;
+    case SDLK_PERIOD:
+      return KeyRole::StepFrame;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return KeyRole::Slower;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return KeyRole::Faster;
+    case SDLK_LEFT:
+      return KeyRole::SeekBack;
+    case SDLK_RIGHT:
+      return KeyRole::SeekForward;
+    case SDLK_HOME:
+      return KeyRole::SeekStart;
     default:
       return KeyRole::None;
   }
@@ -389,6 +406,10 @@ bool GameWindow::Draw(const Engine& engine, bool always) {
   SDL_GL_GetDrawableSize(Win(window_), &w, &h);
   // One walk over the scene gives both the fingerprint and what is drawn.
   CollectFrame(engine, w, h, frame_);
+  if (world_ != nullptr) {
+    CollectFrame(*world_, w, h, worldFrame_);
+    std::swap(frame_.scene, worldFrame_.scene);
+  }
   const FrameView& frame = frame_;
   const std::uint64_t signature = FrameSignature(engine, frame, w, h);
   if (!always && !dirty_ && signature == lastSignature_) return false;

@@ -60,6 +60,13 @@ class GameWindow {
   std::vector<std::uint8_t> ReadPixels(int& width, int& height) const;
   void Present();
   void ToggleFullscreen();
+  // Draws the 3D scene of `world` under the widgets of the engine given to Draw (a replay being
+  // watched, played in an engine of its own, under the watch's controls); null: the drawn
+  // engine's own scene. `world` must outlive the setting.
+  void SetWorld(const Engine* world) {
+    world_ = world;
+    dirty_ = true;
+  }
 
   [[nodiscard]] bool backgrounded() const { return backgrounded_; }
   [[nodiscard]] bool vsyncOn() const { return vsyncOn_; }
@@ -89,6 +96,8 @@ class GameWindow {
   bool dirty_ = true;  // the window's contents were lost or resized
   std::uint64_t lastSignature_ = 0;
   FrameView frame_;  // what the frame draws, gathered once a frame
+  const Engine* world_ = nullptr;
+  FrameView worldFrame_;
   ResolutionScale resolution_{std::nullopt};
   std::int64_t drawStartNs_ = -1;  // the frame being drawn started then (steady clock)
   bool drewScene_ = false;

@@ -10,6 +10,9 @@ namespace {
 
 Vec2 DragValue(const DragControl& d, Vec2 start, Vec2 now) {
   const Rect r = d.ScreenRect();
+  if (d.absolute)
+    return {std::clamp((now.x - r.x) / std::max(r.w, 1.0f) * 2 - 1, -1.0f, 1.0f),
+            std::clamp(1 - (now.y - r.y) / std::max(r.h, 1.0f) * 2, -1.0f, 1.0f)};
   const float half = std::max(r.w / 2, 1.0f);
   return {std::clamp((now.x - start.x) / half, -1.0f, 1.0f),
           std::clamp((start.y - now.y) / half, -1.0f, 1.0f)};
@@ -32,7 +35,7 @@ void PointerRouter::Down(const Engine& engine, Vec2 point) {
   } else if (t.drag != nullptr) {
     drag_ = t.drag;
     t.drag->held = true;
-    t.drag->value = {};
+    t.drag->value = t.drag->absolute ? DragValue(*t.drag, point, point) : Vec2{};
   }
 }
 

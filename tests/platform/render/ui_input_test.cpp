@@ -172,6 +172,26 @@ TEST_F(UiTest, ADragFollowsThePointerFromWhereItWasPressedAndSpringsBack) {
   EXPECT_EQ(wheel.value, (Vec2{0, 0}));
 }
 
+// A timeline bar reads where on it the pointer is, from the press on, not how far it moved.
+TEST_F(UiTest, AnAbsoluteDragReadsWhereThePointerIsOnIt) {
+  GameObject& canvas = Canvas("Canvas");
+  DragControl& bar = canvas.CreateChild("Timeline").AddComponent<DragControl>();
+  bar.rect = {100, 600, 800, 40};
+  bar.absolute = true;
+  PointerRouter pointer;
+  pointer.Down(engine, {300, 630});
+  EXPECT_TRUE(bar.held);
+  EXPECT_FLOAT_EQ(bar.value.x, -0.5f);  // a quarter of the way along
+  EXPECT_FLOAT_EQ(bar.value.y, -0.5f);  // three quarters of the way down
+  pointer.Move({700, 610});
+  EXPECT_FLOAT_EQ(bar.value.x, 0.5f);
+  EXPECT_FLOAT_EQ(bar.value.y, 0.5f);
+  pointer.Move({5000, 610});
+  EXPECT_FLOAT_EQ(bar.value.x, 1) << "past its end reads as its end";
+  pointer.Up(engine, {0, 0});
+  EXPECT_FALSE(bar.held);
+}
+
 TEST_F(UiTest, ADragThatStartsOnTheViewTurnsTheViewAndOneOnAControlDoesNot) {
   GameObject& canvas = Canvas("Canvas");
   MakeButton(canvas, "Gas", {1000, 500, 100, 200});
