@@ -8,6 +8,7 @@
 #include "content/catalogue.h"
 #include "content/course_data.h"
 #include "content/ghost_car.h"
+#include "content/replay_watch.h"
 #include "content/scenes.h"
 #include "content/ui_builder.h"
 #include "content/web_links.h"
@@ -211,7 +212,8 @@ void BuildDrivingHud(GameObject& canvas, UIController& ui, VehicleTouchControls&
       Hint(controls, "GearHint", {910, 250, 220, 180}, "Tap to reverse"), kAnchorBottomRight);
 }
 
-void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel) {
+void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePanel,
+                        std::shared_ptr<const Catalogue> catalogue) {
   // Below the level label and the clock, which stay whole above it.
   GameObject& panel = ui::Panel(canvas, "LevelCompletePanel", {340, 108, 600, 524}, kPanelColour);
   ui.levelComplete = &panel;
@@ -241,6 +243,16 @@ void BuildCompletePanel(GameObject& canvas, UIController& ui, GameObject& ratePa
   Ref<GameObject> rate(&ratePanel);
   ui::MakeButton(panel, "RateButton", {400, 440, 160, 64}, "RATE US",
                  [rate] { SetActive(rate, true); }, {0.75f, 0.5f, 0.1f, 1});
+  // Our addition: the best run played again, when one is kept that this game can play.
+  WatchBestControl& watch = panel.AddComponent<WatchBestControl>();
+  watch.catalogue = std::move(catalogue);
+  Ref<WatchBestControl> watchRef(&watch);
+  Button& watchButton =
+      ui::MakeButton(panel, "WatchBestButton", {420, 343, 160, 64}, "WATCH BEST", [watchRef] {
+        if (WatchBestControl* w = watchRef.get()) w->Watch();
+      });
+  watch.button = &watchButton.gameObject();
+  watchButton.gameObject().SetActive(false);
   panel.SetActive(false);
 }
 
@@ -452,7 +464,7 @@ void BuildHud(Engine& engine, GameManager& gm, GhostCar& ghost, int levelCount) 
   gm.can = &can;
 
   GameObject& ratePanel = BuildRatingPrompt(canvas);
-  BuildCompletePanel(canvas, ui, ratePanel);
+  BuildCompletePanel(canvas, ui, ratePanel, ghost.catalogue);
   BuildChampionPanel(canvas, ui, levelCount);
   BuildFailPanel(canvas, ui);
   BuildPausePanel(canvas, ui);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -42,6 +43,10 @@ class GameSession final : public EngineService {
   // This engine plays a recorded run again (a check or a ghost's drive): it shows no ghost of
   // its own and keeps nothing.
   bool replaySimulation = false;
+  // Set by a host that can show a replay (the window build): the completion panel's WATCH BEST
+  // hands it the level's best replay file. Unset (the headless runner): the control is not
+  // offered.
+  std::function<void(const std::string& path)> watchReplay;
 
   // The key text of the steering-mode entry of the progress store.
   std::string Pref_SteerType{keys::kSteerType};

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "app/runner/script_runner.h"
 #include "app/runner/targets.h"
+#include "content/catalogue.h"
+#include "content/replay_watch.h"
+#include "gameplay/replay_recorder.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/log.h"
+#include "state/game_session.h"
 
 namespace sp::test {
 namespace {
@@ -135,6 +140,9 @@ const std::vector<Step>& Road() {
       {"wait 5"},
       {"expect active UIController.levelComplete"},
       {"", "level complete"},
+      // The level's best run is kept (the walk puts one there), so the panel offers to watch it.
+      {"tap #WatchBestButton"},
+      {"", "replay watch", false},
       {"tap #RateButton"},
       {"wait 1"},
       {"", "rating prompt"},
@@ -259,6 +267,22 @@ std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit,
   std::string error;
   std::unique_ptr<GameHost> host = GameHost::Create(options, error);
   if (!host) return error;
+  // A kept best run of level 1 (a straight drive at full throttle) for the completion panel's
+  // WATCH BEST; the host hands the file over as the window build's does.
+  const Catalogue& catalogue = *host->catalogue();
+  Replay best;
+  best.determinismVersion = kDeterminismVersion;
+  best.levelNumber = 1;
+  best.courseHash = catalogue.courses.infos[0].contentHash;
+  best.carHash = catalogue.cars[0].contentHash;
+  best.finishMillis = 5000;
+  best.inputs.assign(300, ReplayInput{255, 0, 0, false, false});
+  std::ofstream(BestReplayPath(host->engine().dataDirectory, 1), std::ios::binary)
+      << EncodeReplay(best);
+  std::string watchPath;
+  GameSession::Of(host->engine()).watchReplay = [&watchPath](const std::string& path) {
+    watchPath = path;
+  };
   std::ostringstream transcript;
   ScriptRunner runner(*host, transcript, false);
   int number = 0;
@@ -281,6 +305,27 @@ std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit,
       runner.RunOwedFrames();
       if (runner.Stopped() || !AdNetwork::Of(host->engine()).banner())
         return std::string("no banner came up on the ") + step.stop + ":\n" + transcript.str();
+    }
+    if (!watchPath.empty()) {
+      // The watch: its own controls over the replayed run, left by its way back.
+      std::string why;
+      std::optional<Replay> replay = ReadReplayToWatch(watchPath, catalogue, why);
+      watchPath.clear();
+      if (!replay) return "WATCH BEST handed a replay that cannot be watched: " + why;
+      ReplayWatch watch(std::move(*replay), host->sharedCatalogue());
+      for (const ScreenShape& shape : ScreenShapes()) {
+        watch.controls().SetScreenSize(shape.width, shape.height);
+        watch.Frame(1.0 / 60);
+        visit(ScreenStop{step.stop, watch.controls(), shape, false});
+      }
+      watch.controls().SetScreenSize(1280, 720);
+      if (walk.leaveByEscape) {
+        PressKey(watch.controls(), KeyRole::Back);
+      } else if (GameObject* back = watch.controls().FindByName("WatchBackButton")) {
+        back->GetComponent<Button>()->Click();
+      }
+      if (!watch.leaving()) return "the replay watch cannot be left by its way back";
+      continue;
     }
     for (const ScreenShape& shape : ScreenShapes()) {
       host->engine().SetScreenSize(shape.width, shape.height);

@@ -39,6 +39,9 @@ class GameHost {
   Engine& engine() { return *engine_; }
   // The cars and courses this game plays; null for hosts of other scenes.
   [[nodiscard]] const Catalogue* catalogue() const { return catalogue_.get(); }
+  [[nodiscard]] const std::shared_ptr<const Catalogue>& sharedCatalogue() const {
+    return catalogue_;
+  }
   // One frame at 60 frames per second.
   void RunFrame() { engine_->RunFrame(kFrameTicks); }
   // Makes everything the game wrote durable (called before the runner exits, also on errors).

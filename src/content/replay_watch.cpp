@@ -1,0 +1,245 @@
+#include "content/replay_watch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "content/catalogue.h"
+#include "content/replay_check.h"
+#include "content/ui_builder.h"
+#include "gameplay/replay_recorder.h"
+#include "platform/engine/inspector.h"
+#include "platform/engine/log.h"
+#include "state/best_time.h"
+#include "state/game_session.h"
+
+namespace sp {
+namespace {
+
+constexpr Color kStrip{0.05f, 0.07f, 0.12f, 0.85f};
+constexpr Color kBarBack{0.25f, 0.28f, 0.35f, 1};
+constexpr Color kBarFill{1, 0.85f, 0.2f, 1};
+constexpr Color kGrey{0.35f, 0.38f, 0.45f, 1};
+
+std::string SpeedText(double speed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%gx", speed);
+  return text;
+}
+
+}  // namespace
+
+std::optional<Replay> ReadReplayToWatch(const std::filesystem::path& path,
+                                        const Catalogue& catalogue, std::string& error) {
+  std::optional<Replay> replay = ReadReplayFile(path, error);
+  if (!replay) return std::nullopt;
+  if (std::string why = ReplayMismatch(*replay, catalogue); !why.empty()) {
+    error = path.string() + ": " + why;
+    return std::nullopt;
+  }
+  return replay;
+}
+
+ReplayWatch::ReplayWatch(Replay replay, std::shared_ptr<const Catalogue> catalogue)
+    : replay_(std::move(replay)),
+      catalogue_(std::move(catalogue)),
+      run_(std::make_unique<ReplaySimulation>(replay_, catalogue_)),
+      controls_(std::make_unique<Engine>()),
+      length_(replay_.inputs.size() + kStepsAfterFinish) {
+  BuildControls();
+  ShowState();
+}
+
+ReplayWatch::~ReplayWatch() = default;
+
+Engine& ReplayWatch::world() { return run_->engine(); }
+
+GameObject* ReplayWatch::car() const { return run_->car(); }
+
+std::uint64_t ReplayWatch::step() const { return run_->step(); }
+
+void ReplayWatch::Frame(double seconds) {
+  controls_->RunFrameSeconds(seconds);
+  if (const DragControl* bar = timeline_.get(); bar != nullptr && bar->held) {
+    const double at = (std::clamp(bar->value.x, -1.0f, 1.0f) + 1) / 2;
+    JumpTo(static_cast<std::uint64_t>(std::lround(at * static_cast<double>(length_))));
+    owed_ = 0;
+  } else if (!paused_) {
+    owed_ += std::max(seconds, 0.0) * 60 * speed();
+    const double whole = std::floor(owed_);
+    owed_ -= whole;
+    Advance(static_cast<std::uint64_t>(whole));
+    if (step() >= length_) paused_ = true;
+  }
+  ShowState();
+}
+
+void ReplayWatch::Advance(std::uint64_t steps) {
+  for (std::uint64_t i = 0; i < steps && step() < length_; ++i)
+    if (!run_->Step()) {
+      // Inputs that do not reach the finish (a file changed by hand) end where they end.
+      length_ = step();
+      break;
+    }
+}
+
+void ReplayWatch::SetPaused(bool paused) {
+  paused_ = paused;
+  owed_ = 0;
+  ShowState();
+}
+
+void ReplayWatch::TogglePause() {
+  if (paused_ && step() >= length_) JumpTo(0);
+  SetPaused(!paused_);
+}
+
+void ReplayWatch::StepFrame() {
+  if (!paused_) return;
+  Advance(1);
+  ShowState();
+}
+
+void ReplayWatch::SetSpeedIndex(int index) {
+  speedIndex_ = std::clamp(index, 0, static_cast<int>(kSpeeds.size()) - 1);
+  ShowState();
+}
+
+void ReplayWatch::JumpTo(std::uint64_t target) {
+  target = std::min(target, length_);
+  // The run cannot be wound back: a moment before this one is reached by playing it again from
+  // its start, which drives the same way step for step.
+  if (target < step()) run_ = std::make_unique<ReplaySimulation>(replay_, catalogue_);
+  Advance(target - step());
+  owed_ = 0;
+  ShowState();
+}
+
+void ReplayWatch::JumpBy(std::int64_t steps) {
+  const std::int64_t now = static_cast<std::int64_t>(step());
+  JumpTo(static_cast<std::uint64_t>(std::max<std::int64_t>(0, now + steps)));
+}
+
+void ReplayWatch::BuildControls() {
+  Engine& e = *controls_;
+  GameObject& canvas = ui::Canvas(e, "WatchCanvas");
+  const std::string& level = replay_.levelNumber <= catalogue_->courses.infos.size()
+                                 ? catalogue_->courses.infos[replay_.levelNumber - 1u].title
+                                 : std::string();
+  ui::Anchored(ui::Label(canvas, "Title", {24, 16, 900, 48},
+                         "REPLAY  LEVEL " + std::to_string(replay_.levelNumber) +
+                             (level.empty() ? "" : "  " + level),
+                         30),
+               kAnchorTopLeft)
+      .align = Text::Align::Left;
+  ui::Anchored(ui::MakeButton(
+                   canvas, "WatchBackButton", {1116, 16, 140, 60}, "BACK",
+                   [this] { leaving_ = true; }, kGrey),
+               kAnchorTopRight)
+      .key = KeyRole::Back;
+
+  GameObject& strip = ui::Panel(canvas, "WatchControls", {0, 548, 1280, 172}, kStrip);
+  ui::Anchored(strip, {Pin::Stretch, Pin::End});
+  GameObject& bar = ui::Panel(strip, "Timeline", {40, 16, 1200, 40});
+  ui::Anchored(bar, {Pin::Stretch, Pin::Middle});
+  DragControl& drag = bar.AddComponent<DragControl>();
+  drag.rect = {0, 0, 1200, 40};
+  drag.anchor = kAnchorFill;
+  drag.absolute = true;
+  timeline_ = &drag;
+  ui::Anchored(ui::Picture(bar, "TimelineBack", {0, 12, 1200, 16}, "rect", kBarBack),
+               {Pin::Stretch, Pin::Middle});
+  Image& fill = ui::Picture(bar, "TimelineFill", {0, 12, 1200, 16}, "rect", kBarFill);
+  ui::Anchored(fill, {Pin::Stretch, Pin::Middle});
+  bar_ = &fill;
+
+  timeText_ = &ui::Label(strip, "WatchTime", {24, 76, 320, 70}, "", 26);
+  timeText_->align = Text::Align::Left;
+  struct Control {
+    const char* name;
+    Rect rect;
+    const char* label;
+    KeyRole key;
+    void (ReplayWatch::*act)();
+  };
+  const Control controls[] = {
+      {"WatchStartButton", {352, 76, 110, 70}, "START", KeyRole::SeekStart, nullptr},
+      {"WatchBackFiveButton", {472, 76, 110, 70}, "-5 S", KeyRole::SeekBack, nullptr},
+      {"WatchPlayButton",
+       {592, 76, 150, 70},
+       "PAUSE",
+       KeyRole::PlayPause,
+       &ReplayWatch::TogglePause},
+      {"WatchStepButton", {752, 76, 110, 70}, "STEP", KeyRole::StepFrame, &ReplayWatch::StepFrame},
+      {"WatchForwardFiveButton", {872, 76, 110, 70}, "+5 S", KeyRole::SeekForward, nullptr},
+      {"WatchSlowerButton", {1000, 76, 70, 70}, "-", KeyRole::Slower, &ReplayWatch::Slower},
+      {"WatchFasterButton", {1170, 76, 70, 70}, "+", KeyRole::Faster, &ReplayWatch::Faster},
+  };
+  for (const Control& c : controls) {
+    std::function<void()> act;
+    if (c.act != nullptr)
+      act = [this, f = c.act] { (this->*f)(); };
+    else if (c.key == KeyRole::SeekStart)
+      act = [this] { JumpTo(0); };
+    else
+      act = [this, back = c.key == KeyRole::SeekBack] {
+        JumpBy(back ? -static_cast<std::int64_t>(kSeekSteps)
+                    : static_cast<std::int64_t>(kSeekSteps));
+      };
+    Button& b = ui::MakeButton(strip, c.name, c.rect, c.label, std::move(act));
+    b.key = c.key;
+    if (c.key == KeyRole::PlayPause) playLabel_ = b.gameObject().GetComponentInChildren<Text>();
+    if (c.key == KeyRole::StepFrame) stepButton_ = &b;
+  }
+  speedText_ = &ui::Label(strip, "WatchSpeed", {1070, 76, 100, 70}, "", 28);
+  // The widgets' Start hooks run before the first frame's input.
+  e.RunFrameSeconds(0);
+}
+
+void ReplayWatch::ShowState() {
+  if (Image* fill = bar_.get())
+    fill->fillAmount =
+        length_ == 0
+            ? 0
+            : static_cast<float>(static_cast<double>(step()) / static_cast<double>(length_));
+  if (Text* t = timeText_.get())
+    t->text = FormatRunTime(StepsToMillis(step())) + " / " + FormatRunTime(replay_.finishMillis);
+  if (Text* t = speedText_.get()) t->text = SpeedText(speed());
+  if (Text* t = playLabel_.get()) t->text = paused_ ? "PLAY" : "PAUSE";
+  // A single step is for a paused replay.
+  if (Button* b = stepButton_.get()) b->interactable = paused_;
+}
+
+void WatchBestControl::OnEnable() {
+  path_.clear();
+  GameObject* b = button.get();
+  if (b == nullptr) return;
+  b->SetActive(false);
+  if (!GameSession::Of(*this).watchReplay || catalogue == nullptr || engine().dataDirectory.empty())
+    return;
+  const ReplayRecorder* recorder = engine().FindObjectOfType<ReplayRecorder>();
+  if (recorder == nullptr) return;
+  const std::filesystem::path path =
+      BestReplayPath(engine().dataDirectory, recorder->replay.levelNumber);
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+  std::string error;
+  const std::optional<Replay> best = ReadReplayToWatch(path, *catalogue, error);
+  if (!best) {
+    Log::Info("watch", "no WATCH BEST: " + error);
+    return;
+  }
+  if (best->levelNumber != recorder->replay.levelNumber) return;
+  path_ = path.string();
+  b->SetActive(true);
+}
+
+void WatchBestControl::Watch() {
+  if (path_.empty()) return;
+  if (const auto& watch = GameSession::Of(*this).watchReplay) watch(path_);
+}
+
+void WatchBestControl::Inspect(FieldVisitor& v) { SP_FIELD(v, button); }
+
+}  // namespace sp
