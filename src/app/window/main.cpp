@@ -14,6 +14,8 @@
 #include "app/runner/game_host.h"
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
+#include "content/catalogue.h"
+#include "content/replay_watch.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/data_folder.h"
 #include "platform/engine/log.h"
@@ -23,6 +25,7 @@
 #include "platform/render/link_opener.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window_options.h"
+#include "state/game_session.h"
 
 namespace {
 
@@ -66,6 +69,40 @@ void PrintStats(const FrameTimes& t, double firstFrameMs) {
             << " ms, worst " << all.back() << " ms\n";
 }
 
+// A replay being watched in the window: its controls get the window's input and are drawn over
+// its world. The game stands still meanwhile, and comes back as it was when the watch is left.
+struct Watching {
+  std::unique_ptr<sp::ReplayWatch> watch;
+  bool closesGame = false;  // started from the command line: leaving it ends the program
+  std::string requested;    // a file the completion panel asked to watch
+
+  // WATCH BEST: a file that can no longer be played (changed since the panel checked it) is
+  // reported and the panel stays.
+  void StartRequested(const std::shared_ptr<const sp::Catalogue>& catalogue) {
+    if (requested.empty()) return;
+    const std::string path = std::move(requested);
+    requested.clear();
+    std::string error;
+    std::optional<sp::Replay> replay = sp::ReadReplayToWatch(path, *catalogue, error);
+    if (!replay)
+      sp::Log::Error("watch", error);
+    else
+      watch = std::make_unique<sp::ReplayWatch>(std::move(*replay), catalogue);
+  }
+
+  bool Frame(sp::render::GameWindow& window, double seconds) {
+    if (!window.PumpEvents(watch->controls())) return false;
+    watch->Frame(seconds);
+    window.SetWorld(&watch->world());
+    window.UpdateSound(watch->controls());
+    if (window.Draw(watch->controls())) window.Present();
+    if (!watch->leaving()) return true;
+    window.SetWorld(nullptr);
+    watch.reset();
+    return !closesGame;
+  }
+};
+
 // One frame of play after another: the game's frame, its sound and its picture. Frame() says
 // false when the game ends.
 struct PlayLoop {
@@ -74,11 +111,22 @@ struct PlayLoop {
   sp::render::LinkOpener& links;
   FrameTimes& frameMs;
   double& firstFrameMs;
+  Watching& watching;
+  std::shared_ptr<const sp::Catalogue> catalogue;
   Clock::time_point started;
   Clock::time_point last = Clock::now();
   int scene = -1;
 
   bool Frame() {
+    watching.StartRequested(catalogue);
+    if (watching.watch != nullptr) {
+      const auto t0 = Clock::now();
+      const double dt = std::clamp(std::chrono::duration<double>(t0 - last).count(), 0.0, 0.25);
+      last = t0;
+      if (!watching.Frame(window, dt)) return false;
+      Pace(t0);
+      return true;
+    }
     if (!window.PumpEvents(engine) || engine.quitRequested()) return false;
     if (window.backgrounded()) {
       // In the background the game stands still, as a phone's game does, and uses no CPU. (A
@@ -111,14 +159,19 @@ struct PlayLoop {
       ++frameMs.unchanged;
     if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
     links.Reap();
+    Pace(t0);
+    return true;
+  }
+
+  // Without a display that waits for its refresh, keep to 60 frames a second. (The browser
+  // calls each frame at its own refresh.)
+  static void Pace([[maybe_unused]] Clock::time_point t0) {
 #if !defined(__EMSCRIPTEN__)
-    // Without a display that waits for its refresh, keep to 60 frames a second. (The browser
-    // calls each frame at its own refresh.)
     constexpr auto kFrame = std::chrono::microseconds(16'667);
+    const auto t1 = Clock::now();
     if (t1 - t0 < kFrame)
       std::this_thread::sleep_for(kFrame - (t1 - t0) - std::chrono::microseconds(300));
 #endif
-    return true;
   }
 };
 
@@ -156,7 +209,7 @@ int main(int argc, char** argv) {
 
   // Pictures start from a fresh store; play keeps the player's progress in their data folder.
   std::string dataDir = o.dataDir;
-  if (dataDir.empty() && !o.screenshot()) {
+  if (dataDir.empty() && !o.screenshot() && o.replayPath.empty()) {
     sp::PlayerDataFolder folder = sp::PlayerDataFolder::Find();
     if (!folder.error.empty()) {
       std::cerr << "stuntpark: " << folder.error << "\n";
@@ -186,7 +239,9 @@ int main(int argc, char** argv) {
   // Pictures start from a fresh store and a fixed clock, so each run shows the same screen.
   sp::RunnerOptions ro;
   ro.scene = o.scene;
-  ro.dataDir = dataDir;
+  // A watched replay plays in an engine of its own; the game beside it starts on a fresh folder
+  // of its own, so watching touches nothing of the player's.
+  ro.dataDir = o.replayPath.empty() ? dataDir : std::string();
   if (!o.screenshot()) ro.clock = sp::DeviceClock::System().Now();
   sp::Log::SetEcho(!o.screenshot());
   std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(ro, error);
@@ -211,6 +266,25 @@ int main(int argc, char** argv) {
   double firstFrameMs = -1;
   int status = 0;
 
+  // Watching needs the content the host read; a replay it cannot play is refused before anything
+  // is shown.
+  Watching watching;
+  if (!o.replayPath.empty()) {
+    std::optional<sp::Replay> replay =
+        sp::ReadReplayToWatch(o.replayPath, *host->catalogue(), error);
+    if (!replay) {
+      std::cerr << "stuntpark: " << error << "\n";
+      if (!o.screenshot()) window->ShowError(error);
+      return 2;
+    }
+    watching.watch = std::make_unique<sp::ReplayWatch>(std::move(*replay), host->sharedCatalogue());
+    watching.closesGame = true;
+  } else {
+    sp::GameSession::Of(engine).watchReplay = [&watching](const std::string& path) {
+      watching.requested = path;
+    };
+  }
+
   if (o.screenshot()) {
     sp::ScriptRunner runner(*host, std::cout, false);
     int number = 0;
@@ -231,10 +305,17 @@ int main(int argc, char** argv) {
     if (!script.empty()) status = static_cast<int>(runner.Finish());
     for (int i = 0; i < o.frames; ++i) {
       const auto t0 = Clock::now();
-      window->PumpEvents(engine);
-      host->RunFrame();
+      watching.StartRequested(host->sharedCatalogue());
+      sp::Engine& shown = watching.watch != nullptr ? watching.watch->controls() : engine;
+      window->PumpEvents(shown);
+      if (watching.watch != nullptr) {
+        watching.watch->Frame(1.0 / 60);
+        window->SetWorld(&watching.watch->world());
+      } else {
+        host->RunFrame();
+      }
       const auto tGame = Clock::now();
-      window->Draw(engine, true);
+      window->Draw(shown, true);
       const auto tDraw = Clock::now();
       if (i + 1 == o.frames) {
         int w = 0, h = 0;
@@ -251,7 +332,8 @@ int main(int argc, char** argv) {
       if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
     }
   } else {
-    PlayLoop loop{*window, engine, links, frameMs, firstFrameMs, started};
+    PlayLoop loop{*window, engine, links, frameMs, firstFrameMs, watching, host->sharedCatalogue(),
+                  started};
 #if defined(__EMSCRIPTEN__)
     // The browser calls each frame when it draws; main's locals live on, and the page never ends
     // the program (a closed tab ends it without a word).

@@ -32,6 +32,8 @@ const char* WindowUsage() {
          "                      chosen from the first seconds of play, and lowered for a while\n"
          "                      when frames run late; pictures are high)\n"
          "  --stats             print frame-time figures at exit\n"
+         "  --replay FILE       watch the replay FILE (a best-levelN.replay of the data folder)\n"
+         "                      instead of playing; nothing is kept from watching\n"
          "  --screenshot FILE   run, write the picture to FILE (.png or .bmp) and exit; time\n"
          "                      advances 1/60 s a frame so the picture is the same every run\n"
          "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
@@ -43,6 +45,9 @@ const char* WindowUsage() {
          "keys: arrows or WASD drive, space handbrake, R gear, Esc back or pause, Enter next or\n"
          "      retry on a result, Delete restart the level, Backspace reset the car onto the\n"
          "      course, F11 full screen\n"
+         "watching a replay: Space pause or play, . one step while paused, - and + slower and\n"
+         "      faster (0.25x to 4x), left and right arrows 5 s back and on, Home the start,\n"
+         "      drag the timeline to any moment, Esc leave\n"
          "gamepad: right trigger drive, left trigger brake, left stick steer, A handbrake,\n"
          "         X or Y gear, B or Start back or pause\n"
          "without a display, play the same game headless: stuntpark-sim --help\n";
@@ -63,6 +68,7 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   line.Text({"--screenshot"}, o.screenshotPath);
   line.Text({"--script"}, o.scriptPath);
   line.Text({"--data-dir", "--data"}, o.dataDir);
+  line.Text({"--replay"}, o.replayPath);
   line.Value({"--frames"}, [&](const std::string& v) {
     if (afterGiven) return std::string("cannot go with --after: give one of them");
     if (!ParseInt(v, 1, 1'000'000, o.frames))
@@ -113,6 +119,10 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   }
   if (!o.scriptPath.empty() && !o.screenshot()) {
     r.error = "--script only runs with --screenshot";
+    return r;
+  }
+  if (!o.replayPath.empty() && !o.scriptPath.empty()) {
+    r.error = "--replay cannot go with --script: a watched replay takes no commands";
     return r;
   }
   if (o.screenshot() && o.frames < 0)

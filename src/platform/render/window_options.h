@@ -15,6 +15,7 @@ struct WindowOptions {
   int scene = 0;               // the scene to start in
   std::string scriptPath;      // commands of the headless runner, run before the picture
   std::string dataDir;         // empty: the user's data folder (a fresh one for pictures)
+  std::string replayPath;      // not empty: watch this replay instead of playing
   int width = 1280, height = 720;
   bool fullscreen = false;
   bool vsync = true;

@@ -38,6 +38,11 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   EXPECT_EQ(p.options.frames, 3);
   EXPECT_FALSE(p.options.quality) << "chosen from the first seconds unless asked";
 
+  p = ParseWindowOptions({"--replay", "best-level3.replay"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.replayPath, "best-level3.replay");
+  EXPECT_FALSE(p.options.screenshot());
+
   p = ParseWindowOptions({"--quality", "medium"});
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.options.quality, Quality::Medium);
@@ -80,6 +85,9 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--screenshot", "a.png", "--after", "1", "--frames", "3"},
        "--frames cannot go with --after: give one of them"},
       {{"--after", "1"}, "--after only counts towards a --screenshot"},
+      {{"--replay"}, "--replay needs a value (see --help)"},
+      {{"--replay", "r.replay", "--screenshot", "a.png", "--script", "s.sim"},
+       "--replay cannot go with --script: a watched replay takes no commands"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseWindowOptions(c.args).error, c.expected);
 }
