@@ -7,3 +7,12 @@ if(Python3_Interpreter_FOUND)
 else()
   message(STATUS "python3 not found: courses.files_match_their_script is skipped")
 endif()
+
+# The course drives take one car per course in the sanitizer builds (see drivability_test.cpp).
+if(TARGET content_tests)
+  if(STUNTPARK_SANITIZE OR STUNTPARK_TSAN)
+    target_compile_definitions(content_tests PRIVATE STUNTPARK_SANITIZED=1)
+  else()
+    target_compile_definitions(content_tests PRIVATE STUNTPARK_SANITIZED=0)
+  endif()
+endif()

@@ -6,7 +6,7 @@ if(TARGET reliability_tests)
   if(STUNTPARK_TSAN)
     # Under ThreadSanitizer the runs look for races between the game and the store's writer;
     # consistency after kills is the other builds' work, so fewer kills keep CI short.
-    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=10
+    target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=5
                                STUNTPARK_DEFAULT_SOAK_RUNS=20 STUNTPARK_SANITIZED=1)
   elseif(STUNTPARK_SANITIZE)
     target_compile_definitions(reliability_tests PRIVATE STUNTPARK_DEFAULT_KILLS=25

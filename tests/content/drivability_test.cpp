@@ -220,11 +220,15 @@ TEST_P(EveryCourse, ReachesTheFinishCleanlyWithinItsThreeStarBound) {
               info.file.c_str(), car, r.finishAt, r.panelAt, info.threeStarSeconds, r.stars);
 }
 
+// Every course with every car. A sanitizer build, several times slower, drives each course with
+// one car, the cars taken in turn so each still drives three courses: what it looks for (memory
+// and undefined behaviour) is in code every car runs, and the optimised build keeps every pair.
 std::vector<Case> AllCourses() {
+  const int cars = static_cast<int>(ShippedCatalogue().cars.size());
   std::vector<Case> cases;
   for (int level = 1; level <= kCourseCount; ++level)
-    for (int car = 0; car < static_cast<int>(ShippedCatalogue().cars.size()); ++car)
-      cases.push_back({level, car});
+    for (int car = 0; car < cars; ++car)
+      if (!STUNTPARK_SANITIZED || car == (level - 1) % cars) cases.push_back({level, car});
   return cases;
 }
 

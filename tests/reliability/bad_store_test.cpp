@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,12 @@ namespace fs = std::filesystem;
 class BadStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A parameterised test's name holds a '/': kept, it would make a folder inside a folder, and
+    // TearDown would remove only the inner one.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
     dir_ = fs::temp_directory_path() /
-           ("stuntpark-badstore-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("stuntpark-badstore-" + std::to_string(::getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     Log::SetEcho(false);
