@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -133,6 +134,7 @@ int main() {
   int reproduced = 0;
   double steps = 0;
   const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t cpu0 = std::clock();
   for (int i = 0; i < count; ++i) {
     const sp::Replay& run = i % 2 == 0 ? keyRun : pilotRun;
     reproduced += sp::CheckReplay(run, catalogue).verdict == sp::ReplayVerdict::kReproduced;
@@ -140,8 +142,11 @@ int main() {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("replay: %d of %d checks reproduced, %.0f steps, %.2f us a step\n", reproduced, count,
-              steps, seconds * 1e6 / steps);
+  // The processor time beside it: on a loaded machine the clock also counts the others' turns.
+  const double cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+  std::printf(
+      "replay: %d of %d checks reproduced, %.0f steps, %.2f us a step, %.2f s of processor time\n",
+      reproduced, count, steps, seconds * 1e6 / steps, cpuSeconds);
   PrintGoal("replay-check-1000-runs-of-30s", seconds, "s", 10, "< 10 s on one core",
             reproduced == count && seconds < 10);
   return 0;

@@ -3,11 +3,17 @@
 #include "content/catalogue.h"
 #include "content/scenes.h"
 #include "gameplay/car_recovery.h"
+#include "gameplay/finish_line.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/replay_recorder.h"
+#include "gameplay/run_display.h"
 #include "gameplay/ui_controller.h"
 #include "platform/ads/ad_network.h"
 #include "platform/engine/log.h"
+#include "platform/vehicle/vehicle_camera.h"
+#include "platform/vehicle/vehicle_effects.h"
+#include "platform/vehicle/vehicle_sound.h"
+#include "platform/vehicle/vehicle_touch_controls.h"
 #include "state/best_time.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
@@ -20,6 +26,12 @@ constexpr Ticks kFrame = kTicksPerSecond / 60;
 // After the finish the completion panel comes 4 s later; a run whose panel has not shown by
 // then (a hazard's failure while coasting) did not complete.
 constexpr std::uint64_t kCompletionSteps = 5 * 60;
+
+// Switches off every component of type T: the replayed run is watched by nobody.
+template <class T>
+void SwitchOff(const Engine& e) {
+  for (T* c : e.FindObjectsOfType<T>(true)) c->SetEnabled(false);
+}
 
 std::string Hex(std::uint64_t v) {
   char text[24];
@@ -66,6 +78,15 @@ ReplaySimulation::ReplaySimulation(const Replay& replay, std::shared_ptr<const C
   if (const GameManager* gm = e.FindObjectOfType<GameManager>()) car_ = gm->CurrentCar;
   if (GameObject* car = car_.get()) recorder_ = car->GetComponent<ReplayRecorder>();
   ui_ = e.FindObjectOfType<UIController>();
+  // What only shows or sounds the run costs a third of a replayed step and changes nothing of
+  // it: the chase and end cameras, the HUD's run texts, the car's sound and effects, and the
+  // on-screen controls (the replay drives the car). The rules, the car and the course run on.
+  SwitchOff<VehicleCamera>(e);
+  SwitchOff<finishCamera>(e);
+  SwitchOff<RunDisplay>(e);
+  SwitchOff<VehicleSound>(e);
+  SwitchOff<VehicleEffects>(e);
+  SwitchOff<VehicleTouchControls>(e);
   if (ReplayRecorder* r = recorder_.get())
     r->playback = &replay_;
   else
