@@ -1,5 +1,6 @@
-// Any bytes as a replay file: the reader refuses them with one line or gives a replay, never a
-// fault, and whatever it accepts is written back to the same bytes.
+// Any bytes as a replay file, of either format (runs of equal steps, or arithmetic-coded inputs):
+// the reader refuses them with one line or gives a replay, never a fault, and whatever it accepts
+// is written again (in the current format) and read back as the same replay.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -2,14 +2,16 @@
 
 #include <cstring>
 
+#include "gameplay/replay_coding.h"
+
 namespace sp {
 namespace {
 
 constexpr char kMagic[4] = {'S', 'P', 'R', 'P'};
-// Which fields a record carries: the others repeat the record before it.
+// Format 1: which fields a run's record carries (the others repeat the run before), and its
+// buttons.
 constexpr std::uint8_t kHasThrottle = 1, kHasBrake = 2, kHasSteer = 4, kHasButtons = 8;
 constexpr std::uint8_t kHandbrakeBit = 1, kReverseBit = 2;
-constexpr std::size_t kShortRun = 15;
 constexpr std::uint8_t kBetweenFramesBit = 0x80;
 
 void PutFixed(std::string& out, std::uint64_t value, int bytes) {
@@ -22,11 +24,6 @@ void PutVarint(std::string& out, std::uint64_t value) {
     value >>= 7;
   }
   out.push_back(static_cast<char>(value));
-}
-
-std::uint8_t Buttons(const ReplayInput& in) {
-  return static_cast<std::uint8_t>((in.handbrake ? kHandbrakeBit : 0) |
-                                   (in.reverse ? kReverseBit : 0));
 }
 
 class Reader {
@@ -51,12 +48,59 @@ class Reader {
     return false;
   }
   [[nodiscard]] bool AtEnd() const { return at_ == bytes_.size(); }
+  [[nodiscard]] std::string_view Rest() const { return bytes_.substr(at_); }
   [[nodiscard]] std::size_t offset() const { return at_; }
 
  private:
   std::string_view bytes_;
   std::size_t at_ = 0;
 };
+
+bool Fail(std::string& error, const std::string& why) {
+  error = why;
+  return false;
+}
+
+// Format 1's inputs: runs of equal steps, each a head byte (which fields differ from the run
+// before, and a short count) with an optional count and the changed fields.
+bool DecodeRuns(Reader& r, std::uint64_t steps, std::vector<ReplayInput>& inputs,
+                std::string& error) {
+  inputs.reserve(static_cast<std::size_t>(steps));
+  ReplayInput current;
+  while (inputs.size() < steps) {
+    std::uint64_t head = 0, count = 0;
+    if (!r.Fixed(1, head) || ((head >> 4) == 0 && !r.Varint(count)))
+      return Fail(error, "the replay's inputs end after " + std::to_string(inputs.size()) + " of " +
+                             std::to_string(steps) + " steps");
+    const std::uint64_t mask = head & 0x0f;
+    if ((head >> 4) != 0) count = head >> 4;
+    if (count == 0 || count > steps - inputs.size())
+      return Fail(error, "a run of inputs at byte " + std::to_string(r.offset() + sizeof kMagic) +
+                             " does not fit the replay's steps");
+    std::uint64_t v = 0;
+    auto field = [&](std::uint8_t bit) { return (mask & bit) == 0 || r.Fixed(1, v); };
+    if (!field(kHasThrottle)) return Fail(error, "the replay is cut short in its inputs");
+    if ((mask & kHasThrottle) != 0) current.throttle = static_cast<std::uint8_t>(v);
+    if (!field(kHasBrake)) return Fail(error, "the replay is cut short in its inputs");
+    if ((mask & kHasBrake) != 0) current.brake = static_cast<std::uint8_t>(v);
+    if (!field(kHasSteer)) return Fail(error, "the replay is cut short in its inputs");
+    if ((mask & kHasSteer) != 0) {
+      const auto steer = static_cast<std::int8_t>(static_cast<std::uint8_t>(v));
+      if (steer < -127) return Fail(error, "a replay steering value is out of range");
+      current.steer = steer;
+    }
+    if (!field(kHasButtons)) return Fail(error, "the replay is cut short in its inputs");
+    if ((mask & kHasButtons) != 0) {
+      if ((v & ~static_cast<std::uint64_t>(kHandbrakeBit | kReverseBit)) != 0)
+        return Fail(error, "a replay input record has unknown buttons");
+      current.handbrake = (v & kHandbrakeBit) != 0;
+      current.reverse = (v & kReverseBit) != 0;
+    }
+    inputs.insert(inputs.end(), static_cast<std::size_t>(count), current);
+  }
+  if (!r.AtEnd()) return Fail(error, "the replay has bytes after its last input");
+  return true;
+}
 
 }  // namespace
 
@@ -87,29 +131,7 @@ std::string EncodeReplay(const Replay& replay) {
     out.push_back(static_cast<char>(static_cast<std::uint8_t>(e.kind) |
                                     (e.betweenFrames ? kBetweenFramesBit : 0)));
   }
-  // Runs of equal steps: a count, then what changed against the run before.
-  ReplayInput previous;
-  for (std::size_t i = 0; i < replay.inputs.size();) {
-    std::size_t end = i + 1;
-    while (end < replay.inputs.size() && replay.inputs[end] == replay.inputs[i]) ++end;
-    const ReplayInput& in = replay.inputs[i];
-    const std::size_t count = end - i;
-    std::uint8_t mask = 0;
-    if (in.throttle != previous.throttle) mask |= kHasThrottle;
-    if (in.brake != previous.brake) mask |= kHasBrake;
-    if (in.steer != previous.steer) mask |= kHasSteer;
-    if (Buttons(in) != Buttons(previous)) mask |= kHasButtons;
-    // Most runs are short (a car steered by a wheel or the autopilot changes its input nearly
-    // every step): their count shares the byte with the mask.
-    out.push_back(static_cast<char>(mask | (count <= kShortRun ? count << 4 : 0)));
-    if (count > kShortRun) PutVarint(out, count);
-    if ((mask & kHasThrottle) != 0) out.push_back(static_cast<char>(in.throttle));
-    if ((mask & kHasBrake) != 0) out.push_back(static_cast<char>(in.brake));
-    if ((mask & kHasSteer) != 0) out.push_back(static_cast<char>(in.steer));
-    if ((mask & kHasButtons) != 0) out.push_back(static_cast<char>(Buttons(in)));
-    previous = in;
-    i = end;
-  }
+  out += EncodeReplayInputs(replay.inputs);
   return out;
 }
 
@@ -124,10 +146,11 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error) {
   std::uint64_t version = 0, determinism = 0, level = 0, car = 0, hash = 0, carHash = 0;
   std::uint64_t millis = 0;
   if (!r.Fixed(2, version)) return fail("the replay is cut short in its header");
-  if (version != kReplayFormatVersion)
+  if (version != kReplayFormatVersion && version != kReplayRunsFormatVersion)
     return fail("replay format " + std::to_string(version) +
-                " is not known to this build (it reads " + std::to_string(kReplayFormatVersion) +
-                ")");
+                " is not known to this build (it reads " +
+                std::to_string(kReplayRunsFormatVersion) + " to " +
+                std::to_string(kReplayFormatVersion) + ")");
   if (!r.Fixed(4, determinism) || !r.Fixed(2, level) || !r.Fixed(2, car) || !r.Fixed(8, hash) ||
       !r.Fixed(8, carHash) || !r.Fixed(4, millis))
     return fail("the replay is cut short in its header");
@@ -165,40 +188,12 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error) {
     replay.events.push_back({static_cast<std::uint32_t>(step),
                              static_cast<ReplayEventKind>(static_cast<int>(kind)), betweenFrames});
   }
-  replay.inputs.reserve(static_cast<std::size_t>(steps));
-  ReplayInput current;
-  while (replay.inputs.size() < steps) {
-    std::uint64_t head = 0, count = 0;
-    if (!r.Fixed(1, head) || ((head >> 4) == 0 && !r.Varint(count)))
-      return fail("the replay's inputs end after " + std::to_string(replay.inputs.size()) + " of " +
-                  std::to_string(steps) + " steps");
-    const std::uint64_t mask = head & 0x0f;
-    if ((head >> 4) != 0) count = head >> 4;
-    if (count == 0 || count > steps - replay.inputs.size())
-      return fail("a run of inputs at byte " + std::to_string(r.offset() + sizeof kMagic) +
-                  " does not fit the replay's steps");
-    std::uint64_t v = 0;
-    auto field = [&](std::uint8_t bit) { return (mask & bit) == 0 || r.Fixed(1, v); };
-    if (!field(kHasThrottle)) return fail("the replay is cut short in its inputs");
-    if ((mask & kHasThrottle) != 0) current.throttle = static_cast<std::uint8_t>(v);
-    if (!field(kHasBrake)) return fail("the replay is cut short in its inputs");
-    if ((mask & kHasBrake) != 0) current.brake = static_cast<std::uint8_t>(v);
-    if (!field(kHasSteer)) return fail("the replay is cut short in its inputs");
-    if ((mask & kHasSteer) != 0) {
-      const auto steer = static_cast<std::int8_t>(static_cast<std::uint8_t>(v));
-      if (steer < -127) return fail("a replay steering value is out of range");
-      current.steer = steer;
-    }
-    if (!field(kHasButtons)) return fail("the replay is cut short in its inputs");
-    if ((mask & kHasButtons) != 0) {
-      if ((v & ~static_cast<std::uint64_t>(kHandbrakeBit | kReverseBit)) != 0)
-        return fail("a replay input record has unknown buttons");
-      current.handbrake = (v & kHandbrakeBit) != 0;
-      current.reverse = (v & kReverseBit) != 0;
-    }
-    replay.inputs.insert(replay.inputs.end(), static_cast<std::size_t>(count), current);
+  if (version == kReplayFormatVersion) {
+    if (!DecodeReplayInputs(r.Rest(), static_cast<std::size_t>(steps), replay.inputs, error))
+      return std::nullopt;
+    return replay;
   }
-  if (!r.AtEnd()) return fail("the replay has bytes after its last input");
+  if (!DecodeRuns(r, steps, replay.inputs, error)) return std::nullopt;
   return replay;
 }
 

@@ -47,7 +47,10 @@ struct Replay {
   bool operator==(const Replay&) const = default;
 };
 
-inline constexpr std::uint16_t kReplayFormatVersion = 1;
+// The format written: its inputs arithmetic-coded. Files of format 1 (runs of equal steps), kept by
+// earlier builds, are still read.
+inline constexpr std::uint16_t kReplayFormatVersion = 2;
+inline constexpr std::uint16_t kReplayRunsFormatVersion = 1;
 // Raise when a change to the physics, the cars' handling model or the rules of a run makes a
 // recorded drive end differently (with the golden pose hash of the physics tests): replays of
 // other versions are then refused instead of giving wrong results.

@@ -141,32 +141,31 @@ TEST_F(ReplayVerify, TheReplayFileIsPrivateAndReplacedWhole) {
   EXPECT_TRUE(DecodeReplay(ReadAll(path), error)) << error;
 }
 
-// One changed byte anywhere that still reads as a replay, or a changed header, is refused with
-// its reason; bytes that are no replay are unreadable.
+// Changed inputs that still read as a replay, or a changed header, are refused with their
+// reason; a damaged file or bytes that are no replay are unreadable.
 TEST_F(ReplayVerify, ChangedOrForeignReplaysAreRefusedWithTheirReason) {
   const std::string good = Record(4);
   std::string error;
   const Replay original = *DecodeReplay(good, error);
-  // The full throttle of the start, made a little less: one byte, the file still reads. The
-  // inputs begin after the fixed header and the two counts (the steps take two bytes).
-  std::string tamperedInput = good;
-  const std::size_t launch = good.find('\xff', 34 + 2 + 1);
-  ASSERT_NE(launch, std::string::npos);
-  tamperedInput[launch] = static_cast<char>(0xdf);
-  const std::optional<Replay> changed = DecodeReplay(tamperedInput, error);
-  ASSERT_TRUE(changed) << error;
-  ASSERT_NE(changed->inputs, original.inputs);
   auto with = [&](auto change) {
     Replay r = original;
     change(r);
     return EncodeReplay(r);
   };
+  // One byte of the file's inputs changed: they no longer read (the coding sees the damage).
+  std::string damaged = good;
+  damaged[good.size() / 2] = static_cast<char>(damaged[good.size() / 2] ^ 0x10);
   const struct {
     std::string bytes;
     ReplayVerdict verdict;
     const char* reason;
   } cases[] = {
-      {tamperedInput, ReplayVerdict::kRefused, "the inputs were changed"},
+      // A weaker launch (the first two seconds at half throttle), written as a file would be.
+      {with([](Replay& r) {
+         for (std::size_t i = 0; i < 120; ++i) r.inputs[i].throttle /= 2;
+       }),
+       ReplayVerdict::kRefused, "the inputs were changed"},
+      {damaged, ReplayVerdict::kUnreadable, "damaged"},
       {with([](Replay& r) { r.finishMillis -= 17; }), ReplayVerdict::kRefused,
        "the recorded time was changed"},
       {with([](Replay& r) { r.finishMillis += 1; }), ReplayVerdict::kRefused,
