@@ -1,6 +1,7 @@
 // Replays: what the ghost of a best run costs a frame, the size of a 30-second run's file, driven
 // on the keys (all-or-nothing inputs) and by the autopilot (an analogue wheel that moves nearly
-// every step), and the time to check 1000 such runs by playing them again on one core.
+// every step), and the time to check 1000 such runs by playing them again on one core, beside the
+// same runs played again with nothing switched off.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "bench_goal.h"
 #include "content/autopilot.h"
 #include "content/catalogue.h"
+#include "content/replay_check.h"
 #include "content/scenes.h"
 #include "gameplay/replay_recorder.h"
 #include "gameplay/ui_controller.h"
@@ -128,26 +130,44 @@ int main() {
   }
   if (!sizesOk) return 1;
 
-  // Checking: half the runs of each kind, every one played from its first step.
+  // Checking: half the runs of each kind, every one played from its first step. The baseline
+  // plays the same runs again as a player's run goes, cameras, HUD, sound and effects on.
   const auto catalogue = sp::ShippedCataloguePtr();
   const int count = 1000;
-  int reproduced = 0;
-  double steps = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  const std::clock_t cpu0 = std::clock();
-  for (int i = 0; i < count; ++i) {
-    const sp::Replay& run = i % 2 == 0 ? keyRun : pilotRun;
-    reproduced += sp::CheckReplay(run, catalogue).verdict == sp::ReplayVerdict::kReproduced;
-    steps += static_cast<double>(run.inputs.size());
-  }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // The processor time beside it: on a loaded machine the clock also counts the others' turns.
-  const double cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-  std::printf(
-      "replay: %d of %d checks reproduced, %.0f steps, %.2f us a step, %.2f s of processor time\n",
-      reproduced, count, steps, seconds * 1e6 / steps, cpuSeconds);
-  PrintGoal("replay-check-1000-runs-of-30s", seconds, "s", 10, "< 10 s on one core",
-            reproduced == count && seconds < 10);
+  struct Pass {
+    double seconds = 0, cpuSeconds = 0, steps = 0;
+    int reproduced = 0;
+  };
+  auto time = [&](auto&& play) {
+    Pass p;
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t cpu0 = std::clock();
+    for (int i = 0; i < count; ++i) {
+      const sp::Replay& run = i % 2 == 0 ? keyRun : pilotRun;
+      p.reproduced += play(run);
+      p.steps += static_cast<double>(run.inputs.size());
+    }
+    p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The processor time beside it: on a loaded machine the clock also counts the others' turns.
+    p.cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    return p;
+  };
+  const Pass check = time([&](const sp::Replay& run) {
+    return sp::CheckReplay(run, catalogue).verdict == sp::ReplayVerdict::kReproduced;
+  });
+  const Pass plain = time([&](const sp::Replay& run) {
+    sp::ReplaySimulation sim(run, catalogue, sp::ReplayView::kAll);
+    while (sim.Step()) {
+    }
+    return sim.finished() && sim.finishStep() == run.inputs.size();
+  });
+  for (const auto& [name, p] : {std::pair{"checks", &check}, std::pair{"plain replays", &plain}})
+    std::printf(
+        "replay: %d of %d %s reproduced, %.0f steps, %.2f s, %.2f us a step, %.2f s of processor "
+        "time\n",
+        p->reproduced, count, name, p->steps, p->seconds, p->seconds * 1e6 / p->steps,
+        p->cpuSeconds);
+  PrintGoal("replay-check-1000-runs-of-30s", check.seconds, "s", plain.seconds,
+            "< 10 s on one core", check.reproduced == count && check.seconds < 10);
   return 0;
 }

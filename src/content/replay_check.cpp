@@ -65,7 +65,8 @@ std::string ReplayMismatch(const Replay& replay, const Catalogue& catalogue) {
   return {};
 }
 
-ReplaySimulation::ReplaySimulation(const Replay& replay, std::shared_ptr<const Catalogue> catalogue)
+ReplaySimulation::ReplaySimulation(const Replay& replay, std::shared_ptr<const Catalogue> catalogue,
+                                   ReplayView view)
     : replay_(replay), catalogue_(std::move(catalogue)), engine_(std::make_unique<Engine>()) {
   const LogQuiet quiet;
   Engine& e = *engine_;
@@ -78,15 +79,19 @@ ReplaySimulation::ReplaySimulation(const Replay& replay, std::shared_ptr<const C
   if (const GameManager* gm = e.FindObjectOfType<GameManager>()) car_ = gm->CurrentCar;
   if (GameObject* car = car_.get()) recorder_ = car->GetComponent<ReplayRecorder>();
   ui_ = e.FindObjectOfType<UIController>();
-  // What only shows or sounds the run costs a third of a replayed step and changes nothing of
-  // it: the chase and end cameras, the HUD's run texts, the car's sound and effects, and the
+  // What only shows or sounds the run changes nothing of it and costs a fifteenth of a replayed
+  // step: the chase and end cameras, the HUD's run texts, the car's sound and effects, and the
   // on-screen controls (the replay drives the car). The rules, the car and the course run on.
-  SwitchOff<VehicleCamera>(e);
-  SwitchOff<finishCamera>(e);
-  SwitchOff<RunDisplay>(e);
-  SwitchOff<VehicleSound>(e);
-  SwitchOff<VehicleEffects>(e);
-  SwitchOff<VehicleTouchControls>(e);
+  if (view != ReplayView::kAll) {
+    SwitchOff<RunDisplay>(e);
+    SwitchOff<VehicleSound>(e);
+    SwitchOff<VehicleTouchControls>(e);
+  }
+  if (view == ReplayView::kNone) {
+    SwitchOff<VehicleCamera>(e);
+    SwitchOff<finishCamera>(e);
+    SwitchOff<VehicleEffects>(e);
+  }
   if (ReplayRecorder* r = recorder_.get())
     r->playback = &replay_;
   else

@@ -17,6 +17,14 @@ class UIController;
 // another version of the course or the car, another determinism version. Empty when it can.
 std::string ReplayMismatch(const Replay& replay, const Catalogue& catalogue);
 
+// What of a replayed run is kept that only shows or sounds it. None of it changes the drive.
+enum class ReplayView {
+  kNone,   // a check or a ghost: nobody looks at the run's own world
+  kWorld,  // watched: its 3D scene is drawn (the cameras, the marks and smoke), not its HUD or
+           // sound
+  kAll,    // everything a player's run has (what a benchmark compares against)
+};
+
 // A recorded run played again in an engine of its own: a fresh store in memory, no data folder,
 // no ads, the named level and car; one fixed step a frame, each event given as the input of the
 // frame that runs its step, as the player's tap was, or between frames as a script's command was.
@@ -25,7 +33,8 @@ std::string ReplayMismatch(const Replay& replay, const Catalogue& catalogue);
 // (ReplayMismatch).
 class ReplaySimulation {
  public:
-  ReplaySimulation(const Replay& replay, std::shared_ptr<const Catalogue> catalogue);
+  ReplaySimulation(const Replay& replay, std::shared_ptr<const Catalogue> catalogue,
+                   ReplayView view = ReplayView::kNone);
   ~ReplaySimulation();
   ReplaySimulation(const ReplaySimulation&) = delete;
   ReplaySimulation& operator=(const ReplaySimulation&) = delete;

@@ -44,7 +44,7 @@ std::optional<Replay> ReadReplayToWatch(const std::filesystem::path& path,
 ReplayWatch::ReplayWatch(Replay replay, std::shared_ptr<const Catalogue> catalogue)
     : replay_(std::move(replay)),
       catalogue_(std::move(catalogue)),
-      run_(std::make_unique<ReplaySimulation>(replay_, catalogue_)),
+      run_(std::make_unique<ReplaySimulation>(replay_, catalogue_, ReplayView::kWorld)),
       controls_(std::make_unique<Engine>()),
       length_(replay_.inputs.size() + kStepsAfterFinish) {
   BuildControls();
@@ -110,7 +110,8 @@ void ReplayWatch::JumpTo(std::uint64_t target) {
   target = std::min(target, length_);
   // The run cannot be wound back: a moment before this one is reached by playing it again from
   // its start, which drives the same way step for step.
-  if (target < step()) run_ = std::make_unique<ReplaySimulation>(replay_, catalogue_);
+  if (target < step())
+    run_ = std::make_unique<ReplaySimulation>(replay_, catalogue_, ReplayView::kWorld);
   Advance(target - step());
   owed_ = 0;
   ShowState();
