@@ -3,9 +3,8 @@
 # build and plays a script from the unpacked package; runs every test again under
 # AddressSanitizer with UndefinedBehaviorSanitizer (LeakSanitizer included), the engine and
 # reliability tests under ThreadSanitizer, then each fuzz target for a short time in a clang
-# build, and, where the browser toolchain and its libraries are here, the browser build's tests
-# under node. Warnings are errors in every one of these builds. Exits non-zero on the first
-# failure.
+# build, and last the browser build's tests under node. Warnings are errors in every one of
+# these builds. Exits non-zero on the first failure.
 #
 # It has to finish well inside half an hour on a two-core machine, so each build is made once:
 # the optimised tests run in the build that is packaged (not in `default`, which adds debug
@@ -13,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash tools/setup.sh
+bash tools/setup.sh --web
 
 jobs=$(nproc)
 started=$SECONDS
@@ -58,17 +57,11 @@ cmake --preset fuzz -DSTUNTPARK_FUZZ_SECONDS=20 >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 env "${sanitizer_env[@]}" ctest --preset fuzz
 
-phase "browser build: the headless programs and tests under node"
-# Only where the WebAssembly toolchain and its libraries are already here (bash tools/setup.sh
-# --web, then bash tools/web/build-deps.sh): building those from nothing takes longer than a
-# whole run of this script should.
-if web_why=$(bash tools/web/build-deps.sh --check 2>&1 >/dev/null); then
-  cmake --preset web >/dev/null
-  cmake --build --preset web -j "$jobs"
-  ctest --preset web -j "$jobs"
-  web_done="the browser build's tests passed under node"
-else
-  echo "browser build skipped: ${web_why#build-deps: }"
-  web_done="the browser build was skipped"
-fi
-phase "every test passed in every build, the package plays, every fuzz target ran clean, and $web_done"
+phase "browser build: its libraries, then the headless programs and tests under node"
+# The libraries are built once from the archive's source packages into a cache outside the work
+# tree (about twelve minutes on two cores); later runs find them there.
+bash tools/web/build-deps.sh
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+ctest --preset web -j "$jobs"
+phase "every test passed in every build, the package plays, every fuzz target ran clean, and the browser build's tests passed under node"
