@@ -107,11 +107,14 @@ void Report(const Launch& l, const std::vector<double>& frames, double cpuMs) {
               sp::render::QualityName(r.quality()), r.scale());
 }
 
+// The launch is timed to the first picture on screen; the sound opens in the frame after it, so
+// the process still runs a frame with sound on (its memory counts in the peak).
 int FirstFrameCase() {
   Launch l = Start(0);
   Frame(l);
   std::printf("first-frame\n");
   std::fflush(stdout);
+  Frame(l);
   return 0;
 }
 

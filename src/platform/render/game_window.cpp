@@ -178,7 +178,12 @@ void GameWindow::ToggleFullscreen() {
 }
 
 bool GameWindow::PumpEvents(Engine& engine) {
-  // The game's sound cues reach the mixer from the first frame the window runs.
+  // Sound opens in the frame after the first picture: the sound library's search for a device
+  // takes longer than drawing a frame, and the player should see the game first.
+  if (settings_.sound && presented_ && !soundTried_) {
+    soundTried_ = true;
+    audio_ = AudioOutput::Open();
+  }
   if (audio_ && !engine.onAudioPlay) audio_->Attach(engine);
   bool open = true;
   int ww = 0, wh = 0;
@@ -434,10 +439,7 @@ void GameWindow::Present() {
     resolution_.AddFrame(static_cast<double>(SteadyNs() - drawStartNs_) / 1e6, drewScene_);
     drawStartNs_ = -1;
   }
-  if (settings_.sound && !soundTried_) {
-    soundTried_ = true;
-    audio_ = AudioOutput::Open();
-  }
+  presented_ = true;
 }
 
 }  // namespace sp::render

@@ -70,7 +70,8 @@ class GameWindow {
 
   [[nodiscard]] bool backgrounded() const { return backgrounded_; }
   [[nodiscard]] bool vsyncOn() const { return vsyncOn_; }
-  // Sound starts after the first picture is on screen (finding a device takes a while).
+  // Sound starts in the frame after the first picture is on screen (finding a device takes a
+  // while).
   [[nodiscard]] bool soundOn() const;
   [[nodiscard]] const ResolutionScale& resolution() const { return resolution_; }
   [[nodiscard]] const std::string& glVersion() const { return glVersion_; }
@@ -101,6 +102,7 @@ class GameWindow {
   ResolutionScale resolution_{std::nullopt};
   std::int64_t drawStartNs_ = -1;  // the frame being drawn started then (steady clock)
   bool drewScene_ = false;
+  bool presented_ = false;  // a picture is on the screen
   bool soundTried_ = false;
   bool vsyncOn_ = false;
   std::string glVersion_;

@@ -148,6 +148,7 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(uiProgram_);
   glDeleteProgram(depthProgram_);
   glDeleteProgram(copyProgram_);
+  glDeleteProgram(overLayerProgram_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
   glDeleteFramebuffers(1, &sceneFbo_);
@@ -159,15 +160,18 @@ void GlRenderer::SetSceneScale(float scale) { sceneScale_ = std::clamp(scale, 0.
 
 void GlRenderer::SetShadowSize(int texels) { shadowSize_ = std::clamp(texels, 128, 4096); }
 
-void GlRenderer::BindSceneTarget(int width, int height) {
+bool GlRenderer::BindSceneTarget(int width, int height) {
   const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * sceneScale_)));
   const int h =
       std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * sceneScale_)));
-  if (w >= width && h >= height) {
+  // Only depth is cleared: the sky covers every pixel no shape does.
+  auto onWindow = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
-    return;
-  }
+    glClear(GL_DEPTH_BUFFER_BIT);
+    return false;
+  };
+  if (w >= width && h >= height) return onWindow();
   if (sceneFbo_ == 0) {
     glGenFramebuffers(1, &sceneFbo_);
     glGenTextures(1, &sceneColour_);
@@ -186,38 +190,78 @@ void GlRenderer::BindSceneTarget(int width, int height) {
     sceneWidth_ = w;
     sceneHeight_ = h;
   }
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    // No offscreen picture here: draw at full size.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    return;
-  }
+  // No offscreen picture here: draw at full size.
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return onWindow();
   glViewport(0, 0, w, h);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  return true;
 }
 
-void GlRenderer::PresentSceneTarget(int width, int height) {
-  GLint bound = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-  if (bound == 0) return;
+void GlRenderer::PresentScene(int width, int height, bool layer) {
+  // The window's every pixel is written once: the stretched 3D picture, with the widgets' layer
+  // laid over it in the same pass where the layer holds something (no second pass blending the
+  // layer over the window).
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  glUseProgram(copyProgram_);
   const float w = static_cast<float>(width), h = static_cast<float>(height);
-  glUniform2f(Uniform(copyProgram_, "uScreen"), w, h);
-  glUniform1i(Uniform(copyProgram_, "uTexture"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, sceneColour_);
-  const UiVertex quad[] = {{0, 0, 1, 1, 1, 1, 0, 1}, {w, 0, 1, 1, 1, 1, 1, 1},
-                           {w, h, 1, 1, 1, 1, 1, 0}, {0, 0, 1, 1, 1, 1, 0, 1},
-                           {w, h, 1, 1, 1, 1, 1, 0}, {0, h, 1, 1, 1, 1, 0, 0}};
+  quads_.clear();
+  layerQuads_.clear();
+  if (layer) {
+    TileQuads(1, layerQuads_);
+    TileQuads(0, quads_);
+  } else {
+    AddQuad(0, 0, w, h, quads_);
+  }
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, layerTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColour_);
+  for (auto [program, vertices] :
+       {std::pair{copyProgram_, &quads_}, std::pair{overLayerProgram_, &layerQuads_}}) {
+    if (vertices->empty()) continue;
+    glUseProgram(program);
+    glUniform2f(Uniform(program, "uScreen"), w, h);
+    glUniform1i(Uniform(program, "uTexture"), 0);
+    glUniform1i(Uniform(program, "uLayer"), 1);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices->size() * sizeof(UiVertex)),
+                 vertices->data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(vertices->size()));
+  }
   glBindVertexArray(0);
+}
+
+void GlRenderer::AddQuad(float x0, float y0, float x1, float y1, std::vector<UiVertex>& out) const {
+  // Window pixels from the top left; the pictures' rows count from the bottom.
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const float u0 = x0 / w, u1 = x1 / w, v0 = 1 - y0 / h, v1 = 1 - y1 / h;
+  out.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
+  out.push_back({x1, y0, 1, 1, 1, 1, u1, v0});
+  out.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
+  out.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
+  out.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
+  out.push_back({x0, y1, 1, 1, 1, 1, u0, v1});
+}
+
+void GlRenderer::TileQuads(std::uint8_t marked, std::vector<UiVertex>& out) const {
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    for (int tx = 0; tx < tilesX_;) {
+      if (tiles_[static_cast<std::size_t>(ty * tilesX_ + tx)] != marked) {
+        ++tx;
+        continue;
+      }
+      int end = tx;  // a run of such tiles in the row is one quad
+      while (end < tilesX_ && tiles_[static_cast<std::size_t>(ty * tilesX_ + end)] == marked) ++end;
+      AddQuad(static_cast<float>(tx * kTile), static_cast<float>(ty * kTile),
+              std::min(static_cast<float>(end * kTile), w),
+              std::min(static_cast<float>((ty + 1) * kTile), h), out);
+      tx = end;
+    }
+  }
 }
 
 GlRenderer::Mesh GlRenderer::MakeMesh(const std::vector<float>& data) {
@@ -253,6 +297,8 @@ bool GlRenderer::Init(std::string& error) {
   if (depthProgram_ == 0) return false;
   copyProgram_ = Link(shaders::kUiVert, shaders::kCopyFrag, error);
   if (copyProgram_ == 0) return false;
+  overLayerProgram_ = Link(shaders::kUiVert, shaders::kCopyFrag, error, "#define OVER_LAYER\n");
+  if (overLayerProgram_ == 0) return false;
   InitShadows();
   for (auto shape : {MeshRenderer::Shape::Box, MeshRenderer::Shape::Cylinder,
                      MeshRenderer::Shape::Wedge, MeshRenderer::Shape::Sphere})
@@ -287,22 +333,35 @@ void GlRenderer::Draw(const Engine& engine, const FrameView& frame, int width, i
   height_ = height;
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
   const SceneView& view = frame.scene;
+  bool offscreen = false;
   if (view.hasCamera) {
     stats_.scene = true;
     // Near shapes first, then the ground and the sky behind them: the depth test then skips the
     // pixels that are covered, which matters with a software renderer.
     DrawShadowMap(view);
-    BindSceneTarget(width, height);
+    offscreen = BindSceneTarget(width, height);
     DrawSceneShapes(view, aspect);
     DrawSky(view, aspect);
     DrawTransparent(view);
-    PresentSceneTarget(width, height);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(kHorizon.x, kHorizon.y, kHorizon.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
-  DrawUi(engine, frame.widgets, width, height);
+  GatherUi(engine, frame.widgets, width, height);
+  const bool layer = !uiCommands_.empty() && UpdateUiLayer(width, height);
+  if (offscreen) {
+    PresentScene(width, height, layer);
+  } else if (layer) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    CompositeUiLayer();
+  }
+  // Without an offscreen picture the widgets are drawn straight over the 3D picture.
+  if (!layer && !uiCommands_.empty()) DrawUiCommands(false);
+  glBindVertexArray(0);
   text_.EndFrame();
 }
 
@@ -494,8 +553,8 @@ void GlRenderer::DrawTransparent(const SceneView& view) {
   glBindVertexArray(0);
 }
 
-void GlRenderer::DrawUi(const Engine& engine, const std::vector<const Widget*>& widgets, int width,
-                        int height) {
+void GlRenderer::GatherUi(const Engine& engine, const std::vector<const Widget*>& widgets,
+                          int width, int height) {
   pictures_ = engine.FindService<PictureBook>();
   // The widgets' triangles are gathered first; only when they differ from the last drawn ones
   // are they drawn again, into the layer.
@@ -508,52 +567,49 @@ void GlRenderer::DrawUi(const Engine& engine, const std::vector<const Widget*>& 
   for (const Widget* w : widgets) DrawWidget(*w, fit);
   DrawOverlay(BuildServiceOverlay(engine, width, height), fit);
   Flush();
-  if (uiCommands_.empty()) return;
+}
 
+bool GlRenderer::UpdateUiLayer(int width, int height) {
+  if (!BindUiLayer(width, height)) return false;
+  if (layerValid_ && layerHash_ == uiHash_) return true;
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+  DrawUiCommands(true);
+  layerHash_ = uiHash_;
+  layerValid_ = true;
+  return true;
+}
+
+void GlRenderer::DrawUiCommands(bool intoLayer) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glUseProgram(uiProgram_);
-  glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width),
-              static_cast<float>(height));
+  glUniform2f(Uniform(uiProgram_, "uScreen"), static_cast<float>(width_),
+              static_cast<float>(height_));
   glUniform1i(Uniform(uiProgram_, "uTexture"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  const bool layer = BindUiLayer(width, height);
-  if (!layer || !layerValid_ || layerHash_ != uiHash_) {
-    if (layer) {
-      glClearColor(0, 0, 0, 0);
-      glClear(GL_COLOR_BUFFER_BIT);
-      std::fill(tiles_.begin(), tiles_.end(), std::uint8_t{0});
+  // Colour over what is there; the coverage adds up as the layer's alpha, so the layer holds
+  // colours already weighted by it.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
+               uiVertices_.data(), GL_STREAM_DRAW);
+  for (const UiCommand& c : uiCommands_) {
+    if (c.scissor.on) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(c.scissor.x, c.scissor.y, std::max(c.scissor.w, 0), std::max(c.scissor.h, 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
     }
-    // Colour over what is there; the coverage adds up as the layer's alpha, so the layer holds
-    // colours already weighted by it.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices_.size() * sizeof(UiVertex)),
-                 uiVertices_.data(), GL_STREAM_DRAW);
-    for (const UiCommand& c : uiCommands_) {
-      if (c.scissor.on) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(c.scissor.x, c.scissor.y, std::max(c.scissor.w, 0), std::max(c.scissor.h, 0));
-      } else {
-        glDisable(GL_SCISSOR_TEST);
-      }
-      glUniform1i(Uniform(uiProgram_, "uTextured"), c.texture != 0 ? 1 : 0);
-      glBindTexture(GL_TEXTURE_2D, c.texture);
-      glDrawArrays(GL_TRIANGLES, static_cast<int>(c.first), static_cast<int>(c.count));
-      if (layer && c.x1 > c.x0 && c.y1 > c.y0) MarkTiles(c.x0, c.y0, c.x1, c.y1);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    layerHash_ = uiHash_;
-    layerValid_ = layer;
+    glUniform1i(Uniform(uiProgram_, "uTextured"), c.texture != 0 ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, c.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<int>(c.first), static_cast<int>(c.count));
+    if (intoLayer && c.x1 > c.x0 && c.y1 > c.y0) MarkTiles(c.x0, c.y0, c.x1, c.y1);
   }
-  if (layer) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    CompositeUiLayer();
-  }
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
-  glBindVertexArray(0);
 }
 
 bool GlRenderer::BindUiLayer(int width, int height) {
@@ -593,38 +649,24 @@ void GlRenderer::MarkTiles(float x0, float y0, float x1, float y1) {
 
 void GlRenderer::CompositeUiLayer() {
   // The layer holds colours weighted by their coverage: add them over what the layer leaves.
+  quads_.clear();
+  TileQuads(1, quads_);
+  if (quads_.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  std::vector<UiVertex> quads;
-  const float w = static_cast<float>(layerWidth_), h = static_cast<float>(layerHeight_);
-  for (int ty = 0; ty < tilesY_; ++ty) {
-    for (int tx = 0; tx < tilesX_;) {
-      if (tiles_[static_cast<std::size_t>(ty * tilesX_ + tx)] == 0) {
-        ++tx;
-        continue;
-      }
-      int end = tx;  // a run of marked tiles in the row is one quad
-      while (end < tilesX_ && tiles_[static_cast<std::size_t>(ty * tilesX_ + end)] != 0) ++end;
-      const float x0 = static_cast<float>(tx * kTile), y0 = static_cast<float>(ty * kTile);
-      const float x1 = std::min(static_cast<float>(end * kTile), w);
-      const float y1 = std::min(static_cast<float>((ty + 1) * kTile), h);
-      const float u0 = x0 / w, u1 = x1 / w, v0 = 1 - y0 / h, v1 = 1 - y1 / h;
-      quads.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
-      quads.push_back({x1, y0, 1, 1, 1, 1, u1, v0});
-      quads.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
-      quads.push_back({x0, y0, 1, 1, 1, 1, u0, v0});
-      quads.push_back({x1, y1, 1, 1, 1, 1, u1, v1});
-      quads.push_back({x0, y1, 1, 1, 1, 1, u0, v1});
-      tx = end;
-    }
-  }
-  if (quads.empty()) return;
   glUseProgram(copyProgram_);
-  glUniform2f(Uniform(copyProgram_, "uScreen"), w, h);
+  glUniform2f(Uniform(copyProgram_, "uScreen"), static_cast<float>(width_),
+              static_cast<float>(height_));
   glUniform1i(Uniform(copyProgram_, "uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, layerTexture_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads.size() * sizeof(UiVertex)),
-               quads.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(quads.size()));
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads_.size() * sizeof(UiVertex)),
+               quads_.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<int>(quads_.size()));
+  glDisable(GL_BLEND);
 }
 
 void GlRenderer::DrawWidget(const Widget& w, const UiFit& fit) {

@@ -63,8 +63,14 @@ class GlRenderer {
   void DrawTransparent(const SceneView& view);
   void SetUpMeshPrograms(const SceneView& view);
   void DrawMesh(const MeshDraw& d);
-  void DrawUi(const Engine& engine, const std::vector<const Widget*>& widgets, int width,
-              int height);
+  // The widgets' triangles of the frame, in drawing order (uiVertices_, uiCommands_, uiHash_).
+  void GatherUi(const Engine& engine, const std::vector<const Widget*>& widgets, int width,
+                int height);
+  // Draws the gathered widgets into the layer unless it holds them already; false when there is
+  // no layer to draw into.
+  bool UpdateUiLayer(int width, int height);
+  // Draws the gathered widgets into the bound target (marking the layer's tiles when into it).
+  void DrawUiCommands(bool intoLayer);
   void DrawWidget(const Widget& w, const UiFit& fit);
   void DrawImage(const Image& img, Rect px, float alpha);
   void DrawToggleMark(const Toggle& t, Rect px, float alpha);
@@ -82,14 +88,21 @@ class GlRenderer {
 
   void InitShadows();
   void ResizeShadows();
-  // The target the 3D picture is drawn into: the window itself at full scale, else an offscreen
-  // picture of the scaled size.
-  void BindSceneTarget(int width, int height);
-  void PresentSceneTarget(int width, int height);
+  // Binds the target the 3D picture is drawn into and clears its depth: the window itself at full
+  // scale (gives false), else an offscreen picture of the scaled size (gives true).
+  bool BindSceneTarget(int width, int height);
+  // Stretches the offscreen 3D picture over the window, with the widgets' layer over it where the
+  // layer holds something (`layer`: it is up to date).
+  void PresentScene(int width, int height, bool layer);
+  // A rectangle of the window (pixels from the top left) with the coordinates of the pictures
+  // that cover the window, as two triangles.
+  void AddQuad(float x0, float y0, float x1, float y1, std::vector<UiVertex>& out) const;
+  // The layer's tiles that hold something (`marked` 1) or nothing (0), a quad per run in a row.
+  void TileQuads(std::uint8_t marked, std::vector<UiVertex>& out) const;
   void DrawShadowMap(const SceneView& view);
 
   unsigned meshProgram_ = 0, glowProgram_ = 0, groundProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0,
-           depthProgram_ = 0, copyProgram_ = 0;
+           depthProgram_ = 0, copyProgram_ = 0, overLayerProgram_ = 0;
   unsigned currentProgram_ = 0;
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 1024, shadowTextureSize_ = 0;
@@ -103,6 +116,7 @@ class GlRenderer {
   Mesh ground_;
   unsigned skyVao_ = 0, skyVbo_ = 0;
   std::vector<UiVertex> skyVertices_;
+  std::vector<UiVertex> quads_, layerQuads_;  // the window's final pass
   unsigned uiVao_ = 0, uiVbo_ = 0;
   std::vector<UiVertex> batch_;
   unsigned batchTexture_ = 0;
