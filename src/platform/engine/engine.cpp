@@ -341,6 +341,13 @@ void Engine::DoLoad(int buildIndex) {
 
 void Engine::QueueInput(std::function<void()> fn) { inputQueue_.push_back(std::move(fn)); }
 
+void Engine::RunQueuedInput() {
+  auto inputs = std::move(inputQueue_);
+  inputQueue_.clear();
+  if (covered_) return;
+  for (auto& fn : inputs) fn();
+}
+
 void Engine::AddFixedStepSystem(FixedStepSystem* system) {
   if (std::find(fixedSystems_.begin(), fixedSystems_.end(), system) == fixedSystems_.end())
     fixedSystems_.push_back(system);
@@ -410,9 +417,7 @@ void Engine::RunFrame(Ticks realDelta) {
   scheduler_.realNow = realNow_;
   scheduler_.frame = frame_;
 
-  auto inputs = std::move(inputQueue_);
-  inputQueue_.clear();
-  for (auto& fn : inputs) fn();
+  RunQueuedInput();
 
   RunStarts();
 

@@ -139,6 +139,10 @@ class Engine {
   void SkipAhead(Ticks realDelta);
   // Runs `fn` at the start of the next frame, in the input phase.
   void QueueInput(std::function<void()> fn);
+  // Runs the queued input now, between frames, where a script's commands run (dropped, as in a
+  // frame, while a full-screen ad covers the game). A recorded window session does this, so that
+  // its replay's commands act at the same moment of game time as the player's input did.
+  void RunQueuedInput();
 
   // The time scale belongs to the engine and survives scene loads; below 0 reads as 0.
   double timeScale = 1.0;

@@ -76,14 +76,33 @@ KeyRole RoleOfKey(SDL_Keycode key) {
   }
 }
 
-// Back on a full-screen ad closes it, as a phone's back key does; otherwise the key reaches the
-// game in its next input phase, where it presses the control it stands for.
-void PressKeyRole(Engine& engine, KeyRole role) {
-  if (role == KeyRole::Back && CloseServiceAd(engine)) return;
-  engine.QueueInput([&engine, role] { PressKey(engine, role); });
+}  // namespace
+
+void GameWindow::Report(InputAct::Kind kind, KeyRole role) const {
+  if (onInput) onInput(InputAct{kind, nullptr, false, role});
 }
 
-}  // namespace
+// Back on a full-screen ad closes it, as a phone's back key does; otherwise the key reaches the
+// game in its next input phase, where it presses the control it stands for.
+void GameWindow::PressKeyRole(Engine& engine, KeyRole role) {
+  if (role == KeyRole::Back && CloseServiceAd(engine)) {
+    Report(InputAct::Kind::CloseAd);
+    return;
+  }
+  engine.QueueInput([this, &engine, role] {
+    if (TopmostKeyButton(engine, role) != nullptr) Report(InputAct::Kind::Key, role);
+    PressKey(engine, role);
+  });
+}
+
+bool GameWindow::PressCover(Engine& engine, Vec2 point) {
+  if (!engine.covered()) return false;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(Win(window_), &ww, &wh);
+  PressServiceOverlay(engine, point, ww, wh);
+  if (!engine.covered()) Report(InputAct::Kind::CloseAd);
+  return true;
+}
 
 std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -166,6 +185,7 @@ void GameWindow::SetBackgrounded(Engine& engine, bool background) {
     fingers_.clear();
     engine.deviceInput = {};
   }
+  Report(background ? InputAct::Kind::Background : InputAct::Kind::Foreground);
   engine.SetApplicationPaused(background);
   // The loop skips the game's frames in the background, so the loops are told here: a car's
   // engine note must not go on droning behind a hidden window.
@@ -233,7 +253,8 @@ bool GameWindow::PumpEvents(Engine& engine) {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
           Vec2 p = fit.ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-          engine.QueueInput([this, &engine, p] { Press(engine, pointer_, p); });
+          if (!PressCover(engine, p))
+            engine.QueueInput([this, &engine, p] { Press(engine, pointer_, p); });
         }
         break;
       case SDL_MOUSEMOTION:
@@ -256,9 +277,10 @@ bool GameWindow::PumpEvents(Engine& engine) {
         Vec2 p = fit.ToReference(e.tfinger.x * static_cast<float>(ww),
                                  e.tfinger.y * static_cast<float>(wh));
         const std::int64_t id = e.tfinger.fingerId;
-        if (e.type == SDL_FINGERDOWN)
-          engine.QueueInput([this, &engine, id, p] { Press(engine, Finger(id), p); });
-        else if (e.type == SDL_FINGERMOTION)
+        if (e.type == SDL_FINGERDOWN) {
+          if (!PressCover(engine, p))
+            engine.QueueInput([this, &engine, id, p] { Press(engine, Finger(id), p); });
+        } else if (e.type == SDL_FINGERMOTION)
           engine.QueueInput([this, id, p] { Finger(id).Move(p); });
         else
           engine.QueueInput([this, &engine, id, p] {
@@ -325,6 +347,7 @@ void GameWindow::Press(Engine& engine, PointerRouter& router, Vec2 point) {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(Win(window_), &ww, &wh);
   if (PressServiceOverlay(engine, point, ww, wh)) return;
+  router.observer = &onInput;
   router.onViewDrag = [this, &engine](float dx, float dy) { OrbitCamera(engine, dx, dy); };
   router.onViewDragEnd = [&engine] {
     if (VehicleCamera* camera = engine.FindObjectOfType<VehicleCamera>()) camera->EndOrbit();

@@ -68,6 +68,9 @@ class GameWindow {
     dirty_ = true;
   }
 
+  // Told of what the player's input does to the game as it reaches it (a recorded session).
+  InputObserver onInput;
+
   [[nodiscard]] bool backgrounded() const { return backgrounded_; }
   [[nodiscard]] bool vsyncOn() const { return vsyncOn_; }
   // Sound starts in the frame after the first picture is on screen (finding a device takes a
@@ -81,6 +84,11 @@ class GameWindow {
   void SetBackgrounded(Engine& engine, bool background);
   void UpdateKeys(Engine& engine);
   void Press(Engine& engine, PointerRouter& router, Vec2 point);
+  // A press while a full-screen ad covers the game goes to the ad at once (queued input is
+  // dropped under the cover); gives whether there was such an ad.
+  bool PressCover(Engine& engine, Vec2 point);
+  void PressKeyRole(Engine& engine, KeyRole role);
+  void Report(InputAct::Kind kind, KeyRole role = KeyRole::None) const;
   void OrbitCamera(Engine& engine, float dx, float dy);
 
   void* window_ = nullptr;

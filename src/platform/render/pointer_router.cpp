@@ -20,6 +20,10 @@ Vec2 DragValue(const DragControl& d, Vec2 start, Vec2 now) {
 
 }  // namespace
 
+void PointerRouter::Report(InputAct::Kind kind, const Component& control, bool on) const {
+  if (observer != nullptr && *observer) (*observer)(InputAct{kind, &control, on, KeyRole::None});
+}
+
 void PointerRouter::Down(const Engine& engine, Vec2 point) {
   Cancel();
   HitTarget t = HitTest(engine, point);
@@ -29,19 +33,24 @@ void PointerRouter::Down(const Engine& engine, Vec2 point) {
   if (t.button != nullptr) {
     if (!t.button->interactable) return;
     button_ = t.button;
+    if (t.button->isActiveAndEnabled() && !t.button->pressed())
+      Report(InputAct::Kind::Press, *t.button);
     t.button->PointerDown();
   } else if (t.toggle != nullptr) {
     if (t.toggle->interactable) toggle_ = t.toggle;
   } else if (t.drag != nullptr) {
     drag_ = t.drag;
+    Report(InputAct::Kind::Drag, *t.drag);
     t.drag->held = true;
     t.drag->value = t.drag->absolute ? DragValue(*t.drag, point, point) : Vec2{};
   }
 }
 
 void PointerRouter::Move(Vec2 point) {
-  if (DragControl* d = drag_.get(); d != nullptr && d->isActiveAndEnabled())
+  if (DragControl* d = drag_.get(); d != nullptr && d->isActiveAndEnabled()) {
+    Report(InputAct::Kind::Drag, *d);
     d->value = DragValue(*d, start_, point);
+  }
   if (viewDrag_ && onViewDrag) onViewDrag(point.x - last_.x, point.y - last_.y);
   last_ = point;
 }
@@ -62,19 +71,29 @@ void PointerRouter::Up(const Engine& engine, Vec2 point) {
   if (button == nullptr && toggle == nullptr) return;
   HitTarget over = HitTest(engine, point);
   if (button != nullptr) {
+    if (button->pressed()) Report(InputAct::Kind::Release, *button);
     button->PointerUp();
     // A handler of the release may have hidden it; Click checks that itself.
-    if (over.button == button) button->Click();
+    if (over.button == button) {
+      if (button->isActiveAndEnabled() && button->interactable)
+        Report(InputAct::Kind::Click, *button);
+      button->Click();
+    }
   }
   if (toggle != nullptr && over.toggle == toggle && toggle->isActiveAndEnabled() &&
-      toggle->interactable)
+      toggle->interactable) {
+    Report(InputAct::Kind::Toggle, *toggle, !toggle->isOn);
     toggle->Set(!toggle->isOn);
+  }
 }
 
 void PointerRouter::Cancel() {
   if (viewDrag_ && onViewDragEnd) onViewDragEnd();
   viewDrag_ = false;
-  if (Button* b = button_.get()) b->PointerUp();
+  if (Button* b = button_.get()) {
+    if (b->pressed()) Report(InputAct::Kind::Release, *b);
+    b->PointerUp();
+  }
   if (DragControl* d = drag_.get()) {
     d->held = false;
     d->value = {};

@@ -9,6 +9,17 @@
 
 namespace sp::render {
 
+// What the player's input did, as it reached the game: a recorded session writes these down.
+// `control` is the button, toggle or drag control acted on; a key stands for a control role.
+struct InputAct {
+  enum class Kind { Press, Release, Click, Toggle, Drag, Key, CloseAd, Background, Foreground };
+  Kind kind = Kind::Press;
+  const Component* control = nullptr;
+  bool on = false;               // a toggle's new state
+  KeyRole role = KeyRole::None;  // a key's
+};
+using InputObserver = std::function<void(const InputAct&)>;
+
 // Turns presses, moves and releases of one pointer (the mouse or one finger), in reference units,
 // into what the widgets expect: a button is held down while pressed and clicked when released
 // over it, a toggle flips when released over it, a drag control follows the pointer from where it
@@ -30,8 +41,12 @@ class PointerRouter {
   std::function<void(float dx, float dy)> onViewDrag;
   // That drag was let go (or the pointer went away).
   std::function<void()> onViewDragEnd;
+  // Told of every act on a control, just before it happens (unset: nobody listens).
+  const InputObserver* observer = nullptr;
 
  private:
+  void Report(InputAct::Kind kind, const Component& control, bool on = false) const;
+
   Ref<Button> button_;
   Ref<Toggle> toggle_;
   Ref<DragControl> drag_;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/ad_network.h"
 #include "platform/engine/ui.h"
+#include "platform/render/service_overlay.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 #include "scoped_env.h"
 
@@ -42,11 +44,11 @@ class GameWindowTest : public ::testing::Test {
     window = GameWindow::Open(s, error);
     if (!window) GTEST_SKIP() << "no offscreen OpenGL here: " << error;
     recorder = &engine.CreateObject("Recorder").AddComponent<Recorder>();
-    GameObject& canvas = engine.CreateObject("Canvas");
-    canvas.AddComponent<Panel>().rect = {0, 0, 1280, 720};
-    back = &MakeButton(canvas, "Back", {20, 20, 100, 60});
+    canvas = &engine.CreateObject("Canvas");
+    canvas->AddComponent<Panel>().rect = {0, 0, 1280, 720};
+    back = &MakeButton(*canvas, "Back", {20, 20, 100, 60});
     back->key = KeyRole::Back;
-    play = &MakeButton(canvas, "Play", {540, 500, 200, 80});
+    play = &MakeButton(*canvas, "Play", {540, 500, 200, 80});
   }
   void TearDown() override { window.reset(); }
   Button& MakeButton(GameObject& parent, const std::string& name, Rect r) {
@@ -63,26 +65,29 @@ class GameWindowTest : public ::testing::Test {
     SDL_Event copy = e;
     SDL_PushEvent(&copy);
   }
-  void WindowEvent(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    Push(e);
-  }
-  void Mouse(Uint32 type, int x, int y) {
+  static SDL_Event MouseEvent(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.x = x;
     e.button.y = y;
-    Push(e);
+    return e;
   }
-  void Key(SDL_Keycode key) {
+  static SDL_Event KeyEvent(SDL_Keycode key) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
-    Push(e);
+    return e;
   }
+  static SDL_Event WindowEventOf(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+  }
+  void WindowEvent(Uint8 what) { Push(WindowEventOf(what)); }
+  void Mouse(Uint32 type, int x, int y) { Push(MouseEvent(type, x, y)); }
+  void Key(SDL_Keycode key) { Push(KeyEvent(key)); }
   bool Frame() {
     bool open = window->PumpEvents(engine);
     engine.RunFrameSeconds(1.0 / 60);
@@ -94,6 +99,7 @@ class GameWindowTest : public ::testing::Test {
   Engine engine;
   std::unique_ptr<GameWindow> window;
   Recorder* recorder = nullptr;
+  GameObject* canvas = nullptr;
   Button* back = nullptr;
   Button* play = nullptr;
   std::vector<std::string> clicks;
@@ -150,6 +156,91 @@ TEST_F(GameWindowTest, TwoFingersHoldTwoControlsAtOnce) {
   Frame();
   EXPECT_FALSE(play->pressed());
   EXPECT_EQ(clicks, (std::vector<std::string>{"Back", "Play"}));
+}
+
+// What the player's input did reaches the window's listener just before it happens, and only
+// what reached a control: a release elsewhere clicks nothing, a key nothing takes is not told.
+TEST_F(GameWindowTest, TheInputThatReachesAControlIsToldToTheListener) {
+  using Kind = InputAct::Kind;
+  std::vector<std::string> told;
+  window->onInput = [&](const InputAct& a) {
+    const std::string who = a.control != nullptr ? a.control->gameObject().name() : "";
+    switch (a.kind) {
+      case Kind::Press:
+        told.push_back("press " + who);
+        break;
+      case Kind::Release:
+        told.push_back("release " + who);
+        break;
+      case Kind::Click:
+        told.push_back("click " + who);
+        break;
+      case Kind::Key:
+        told.push_back(std::string("key ") + KeyRoleName(a.role));
+        break;
+      case Kind::Background:
+        told.push_back("background");
+        break;
+      case Kind::Foreground:
+        told.push_back("foreground");
+        break;
+      default:
+        told.push_back("other");
+        break;
+    }
+  };
+  Button& locked = MakeButton(*canvas, "Locked", {900, 500, 100, 80});
+  locked.interactable = false;
+  const struct {
+    std::vector<SDL_Event> events;
+    std::vector<std::string> told;
+  } cases[] = {
+      {{MouseEvent(SDL_MOUSEBUTTONDOWN, 640, 540), MouseEvent(SDL_MOUSEBUTTONUP, 640, 540)},
+       {"press Play", "release Play", "click Play"}},
+      {{MouseEvent(SDL_MOUSEBUTTONDOWN, 640, 540), MouseEvent(SDL_MOUSEBUTTONUP, 100, 400)},
+       {"press Play", "release Play"}},
+      {{MouseEvent(SDL_MOUSEBUTTONDOWN, 950, 540), MouseEvent(SDL_MOUSEBUTTONUP, 950, 540)}, {}},
+      {{KeyEvent(SDLK_ESCAPE)}, {"key back"}},
+      {{KeyEvent(SDLK_RETURN)}, {}},
+      {{MouseEvent(SDL_MOUSEBUTTONDOWN, 640, 540), WindowEventOf(SDL_WINDOWEVENT_MINIMIZED)},
+       {"press Play", "release Play", "background"}},
+      {{WindowEventOf(SDL_WINDOWEVENT_RESTORED)}, {"foreground"}},
+  };
+  for (const auto& c : cases) {
+    told.clear();
+    for (const SDL_Event& e : c.events) {
+      Push(e);
+      // Each event in a frame of its own, the input run between frames as a recording runs it.
+      window->PumpEvents(engine);
+      engine.RunQueuedInput();
+      engine.RunFrameSeconds(1.0 / 60);
+    }
+    EXPECT_EQ(told, c.told);
+  }
+}
+
+// A full-screen ad covers the game and the game's queued input is dropped under it: a click on
+// the ad's close button is taken at once, so the mouse closes the ad as Escape does.
+TEST_F(GameWindowTest, AClickOnAFullScreenAdsCloseButtonClosesIt) {
+  AdNetwork& ads = AdNetwork::Of(engine);
+  ads.settings.loadDelaySeconds = 0.1;
+  ads.settings.interstitialCapSeconds = 0;
+  ads.settings.interstitialAutoCloseSeconds = 0;
+  ads.Initialise(true);
+  for (int i = 0; i < 6; ++i) Frame();
+  ads.LoadInterstitial(1);
+  for (int i = 0; i < 30; ++i) Frame();
+  ads.ShowInterstitial(1);
+  Frame();
+  ASSERT_TRUE(engine.covered());
+  int closed = 0;
+  window->onInput = [&](const InputAct& a) { closed += a.kind == InputAct::Kind::CloseAd; };
+  const Rect c = AdCloseRect({0, 0, 1280, 720});
+  Mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(c.x + c.w / 2), static_cast<int>(c.y + c.h / 2));
+  Frame();
+  EXPECT_FALSE(engine.covered());
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(clicks.empty()) << "the press went to the ad, not the game";
 }
 
 TEST_F(GameWindowTest, AFrameIsDrawnOnceUntilSomethingChanges) {
