@@ -21,7 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3 libbullet-dev nlohmann-json3-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri libepoxy-dev
-  xvfb xauth python3
+  xvfb xauth xdotool python3
 )
 if [ "$web" -eq 1 ]; then
   packages+=(emscripten nodejs chromium dpkg-dev tcl)

@@ -14,6 +14,7 @@
 #include "app/runner/game_host.h"
 #include "app/runner/runner_options.h"
 #include "app/runner/script_runner.h"
+#include "app/runner/session_script.h"
 #include "content/catalogue.h"
 #include "content/replay_watch.h"
 #include "platform/ads/ad_network.h"
@@ -103,6 +104,61 @@ struct Watching {
   }
 };
 
+// The session written down as a script of the headless runner (--record). It runs as the runner
+// runs a script: 1/60 s frames, the input between frames, the clock moving with the frames, so the
+// script's commands act at the same moments of game time as the player's input did.
+struct Recording {
+  sp::Engine& engine;
+  sp::SessionScript script;
+
+  void Take(const sp::render::InputAct& act) {
+    using Kind = sp::render::InputAct::Kind;
+    // After the game quit, the script has nothing more to say.
+    if (engine.quitRequested()) return;
+    switch (act.kind) {
+      case Kind::Press:
+      case Kind::Release:
+      case Kind::Click:
+      case Kind::Toggle: {
+        const std::string target = sp::TargetOf(engine, *act.control);
+        if (target.empty()) return script.Inexact("a control no target word names");
+        if (act.kind == Kind::Press) script.Press(target);
+        if (act.kind == Kind::Release) script.Release(target);
+        if (act.kind == Kind::Click) script.Tap(target);
+        if (act.kind == Kind::Toggle) script.Toggle(target, act.on);
+        return;
+      }
+      case Kind::Drag:
+        return script.Inexact("the on-screen wheel or stick dragged");
+      case Kind::Key:
+        // The gear key's button is tapped by name: the runner's gear key looks for it otherwise.
+        if (act.role == sp::KeyRole::Gear) {
+          if (sp::Button* b = sp::TopmostKeyButton(engine, act.role))
+            if (std::string target = sp::TargetOf(engine, *b); !target.empty())
+              return script.Tap(target);
+          return script.Inexact("the gear key");
+        }
+        return script.Key(act.role);
+      case Kind::CloseAd:
+        // Escape on a full-screen ad closes it in the runner as in the window.
+        return script.Key(sp::KeyRole::Back);
+      case Kind::Background:
+        script.Keys(engine.deviceInput);  // the window lets go of every key first
+        return script.AppPause();
+      case Kind::Foreground:
+        return script.AppResume();
+    }
+  }
+
+  // A frame as the runner runs it, after what the player did since the last one.
+  void Frame() {
+    script.Keys(engine.deviceInput);
+    engine.RunQueuedInput();
+    engine.RunFrame(sp::GameHost::kFrameTicks);
+    script.FrameRan();
+  }
+};
+
 // One frame of play after another: the game's frame, its sound and its picture. Frame() says
 // false when the game ends.
 struct PlayLoop {
@@ -113,6 +169,7 @@ struct PlayLoop {
   double& firstFrameMs;
   Watching& watching;
   std::shared_ptr<const sp::Catalogue> catalogue;
+  Recording* recording;  // null unless --record
   Clock::time_point started;
   Clock::time_point last = Clock::now();
   int scene = -1;
@@ -145,7 +202,10 @@ struct PlayLoop {
     const auto t0 = Clock::now();
     const double dt = std::clamp(std::chrono::duration<double>(t0 - last).count(), 0.0, 0.25);
     last = t0;
-    engine.RunFrameSeconds(dt);
+    if (recording != nullptr)
+      recording->Frame();
+    else
+      engine.RunFrameSeconds(dt);
     window.UpdateSound(engine);
     const auto tGame = Clock::now();
     // A frame that looks like the last one is not drawn again: a still menu costs no drawing.
@@ -207,9 +267,19 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(in, line);) script.push_back(line);
   }
 
-  // Pictures start from a fresh store; play keeps the player's progress in their data folder.
+  // An unwritable recording is said now, not after the session it would lose.
+  if (!o.recordPath.empty()) {
+    if (std::string why = sp::CheckRecordingPath(o.recordPath); !why.empty()) {
+      std::cerr << "stuntpark: --record: " << why << "\n";
+      return 2;
+    }
+  }
+
+  // Pictures and recorded sessions start from a fresh store; play keeps the player's progress in
+  // their data folder.
   std::string dataDir = o.dataDir;
-  if (dataDir.empty() && !o.screenshot() && o.replayPath.empty()) {
+  const bool recording = !o.recordPath.empty();
+  if (dataDir.empty() && !o.screenshot() && o.replayPath.empty() && !recording) {
     sp::PlayerDataFolder folder = sp::PlayerDataFolder::Find();
     if (!folder.error.empty()) {
       std::cerr << "stuntpark: " << folder.error << "\n";
@@ -243,6 +313,8 @@ int main(int argc, char** argv) {
   // of its own, so watching touches nothing of the player's.
   ro.dataDir = o.replayPath.empty() ? dataDir : std::string();
   if (!o.screenshot()) ro.clock = sp::DeviceClock::System().Now();
+  // A recorded session's clock starts on a whole second, which its script's --clock carries.
+  if (recording) ro.clock.unixMicros -= ro.clock.unixMicros % 1'000'000;
   sp::Log::SetEcho(!o.screenshot());
   std::unique_ptr<sp::GameHost> host = sp::GameHost::Create(ro, error);
   if (!host) {
@@ -255,16 +327,23 @@ int main(int argc, char** argv) {
   sp::Engine& engine = host->engine();
   sp::render::LinkOpener links;
   if (!o.screenshot()) {
-    engine.deviceClock = sp::DeviceClock::System();
+    // A recorded session keeps the host's clock, which moves with the frames as the runner's does.
+    if (!recording) engine.deviceClock = sp::DeviceClock::System();
     sp::NotificationService::Of(engine).desktopDelivery = true;
     engine.linkOpener = [&links](const std::string& url) { links.Open(url); };
-    // A person closes an interstitial with its close button, as on a phone.
-    sp::AdNetwork::Of(engine).settings.interstitialAutoCloseSeconds = 0;
+    // A person closes an interstitial with its close button, as on a phone. (A recorded session
+    // keeps the runner's ad timings.)
+    if (!recording) sp::AdNetwork::Of(engine).settings.interstitialAutoCloseSeconds = 0;
   }
 
   FrameTimes frameMs;
   double firstFrameMs = -1;
   int status = 0;
+  std::unique_ptr<Recording> record;
+  if (recording) {
+    record.reset(new Recording{engine, sp::SessionScript(ro, engine.prefs().entries())});
+    window->onInput = [&record](const sp::render::InputAct& act) { record->Take(act); };
+  }
 
   // Watching needs the content the host read; a replay it cannot play is refused before anything
   // is shown.
@@ -279,7 +358,8 @@ int main(int argc, char** argv) {
     }
     watching.watch = std::make_unique<sp::ReplayWatch>(std::move(*replay), host->sharedCatalogue());
     watching.closesGame = true;
-  } else {
+  } else if (!recording) {
+    // A recorded session offers no watching, as the runner does not: its script could not say it.
     sp::GameSession::Of(engine).watchReplay = [&watching](const std::string& path) {
       watching.requested = path;
     };
@@ -332,8 +412,9 @@ int main(int argc, char** argv) {
       if (firstFrameMs < 0) firstFrameMs = Ms(t1 - started);
     }
   } else {
-    PlayLoop loop{*window, engine, links, frameMs, firstFrameMs, watching, host->sharedCatalogue(),
-                  started};
+    PlayLoop loop{
+        *window,      engine, links, frameMs, firstFrameMs, watching, host->sharedCatalogue(),
+        record.get(), started};
 #if defined(__EMSCRIPTEN__)
     // The browser calls each frame when it draws; main's locals live on, and the page never ends
     // the program (a closed tab ends it without a word).
@@ -348,8 +429,23 @@ int main(int argc, char** argv) {
 #endif
   }
 
+  // Closing the window quits the game; the script says so when the game did not quit itself.
+  if (record && !engine.quitRequested()) record->script.AppQuit();
   engine.Quit();  // the quit notification, and the store made durable
   host->Flush();
+  if (record) {
+    window->onInput = nullptr;
+    const std::string text =
+        record->script.Text(engine.activeSceneName(), engine.prefs().entries());
+    if (std::string why = sp::WriteDataFileAtomically(o.recordPath, text); !why.empty()) {
+      std::cerr << "stuntpark: --record: " << why << "\n";
+      status = 2;
+    } else if (record->script.inexact() > 0) {
+      std::cerr << "stuntpark: " << o.recordPath << " holds " << record->script.inexact()
+                << " acts its commands cannot repeat exactly (noted in it): its replay may end "
+                   "elsewhere\n";
+    }
+  }
   if (o.stats) {
     PrintStats(frameMs, firstFrameMs);
     std::cerr << "stuntpark: quality " << sp::render::QualityName(window->resolution().quality())

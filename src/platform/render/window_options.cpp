@@ -34,6 +34,10 @@ const char* WindowUsage() {
          "  --stats             print frame-time figures at exit\n"
          "  --replay FILE       watch the replay FILE (a best-levelN.replay of the data folder)\n"
          "                      instead of playing; nothing is kept from watching\n"
+         "  --record FILE       write the session as a script of stuntpark-sim that plays it\n"
+         "                      again and checks where it ended (scene, store); it plays from\n"
+         "                      a fresh store and a clock that moves with 1/60 s frames, as\n"
+         "                      the script will\n"
          "  --screenshot FILE   run, write the picture to FILE (.png or .bmp) and exit; time\n"
          "                      advances 1/60 s a frame so the picture is the same every run\n"
          "  --frames N          frames to run before the picture (default 120; 1 after a script)\n"
@@ -69,6 +73,7 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   line.Text({"--script"}, o.scriptPath);
   line.Text({"--data-dir", "--data"}, o.dataDir);
   line.Text({"--replay"}, o.replayPath);
+  line.Text({"--record"}, o.recordPath);
   line.Value({"--frames"}, [&](const std::string& v) {
     if (afterGiven) return std::string("cannot go with --after: give one of them");
     if (!ParseInt(v, 1, 1'000'000, o.frames))
@@ -115,6 +120,15 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   if (o.frames > 0 && !o.screenshot()) {
     r.error = afterGiven ? "--after only counts towards a --screenshot"
                          : "--frames only counts towards a --screenshot";
+    return r;
+  }
+  if (!o.recordPath.empty() && (o.screenshot() || !o.replayPath.empty())) {
+    r.error = std::string("--record plays a session: it cannot go with ") +
+              (o.screenshot() ? "--screenshot" : "--replay");
+    return r;
+  }
+  if (!o.recordPath.empty() && !o.dataDir.empty()) {
+    r.error = "--record plays from a fresh store, as its script will: it cannot go with --data-dir";
     return r;
   }
   if (!o.scriptPath.empty() && !o.screenshot()) {

@@ -16,6 +16,7 @@ struct WindowOptions {
   std::string scriptPath;      // commands of the headless runner, run before the picture
   std::string dataDir;         // empty: the user's data folder (a fresh one for pictures)
   std::string replayPath;      // not empty: watch this replay instead of playing
+  std::string recordPath;      // write the session as a script of the headless runner here
   int width = 1280, height = 720;
   bool fullscreen = false;
   bool vsync = true;

@@ -55,6 +55,11 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   EXPECT_TRUE(p.options.version);
   EXPECT_EQ(p.options.screenshotPath, "-.png");
   EXPECT_EQ(p.options.scriptPath, "-");
+
+  p = ParseWindowOptions({"--record", "session.sim", "--size", "1024x576"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.recordPath, "session.sim");
+  EXPECT_FALSE(p.options.screenshot());
 }
 
 TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
@@ -76,6 +81,13 @@ TEST(WindowOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--size", "100x100"}, "--size needs WIDTHxHEIGHT of at least 320x200, not '100x100'"},
       {{"--size", "wide"}, "--size needs WIDTHxHEIGHT of at least 320x200, not 'wide'"},
       {{"--bogus"}, "unknown option '--bogus' (see --help)"},
+      {{"--record", "s.sim", "--screenshot", "a.png"},
+       "--record plays a session: it cannot go with --screenshot"},
+      {{"--record", "s.sim", "--replay", "best-level1.replay"},
+       "--record plays a session: it cannot go with --replay"},
+      {{"--record", "s.sim", "--data-dir", "/tmp/x"},
+       "--record plays from a fresh store, as its script will: it cannot go with --data-dir"},
+      {{"--record"}, "--record needs a value (see --help)"},
       {{"--screenshot", "a.png", "--after", "0"},
        "--after needs seconds above 0 and up to 10000, not '0'"},
       {{"--screenshot", "a.png", "--after", "soon"},

@@ -1,6 +1,7 @@
 // Starts the window build under a virtual display and looks at the pictures it writes, the way a
 // person would check that the right screen came up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -291,6 +294,52 @@ TEST_F(WindowPictures, WithNoDisplayTheGameSaysHowToPlayHeadlessAndStops) {
   EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("stuntpark-sim"), std::string::npos) << r.output;
 }
+
+#if defined(STUNTPARK_SIM_EXE)
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A person plays a short session in the window (through the X server's input) with --record; the
+// script it writes, played by the headless runner as a journey is, ends on the same scene and
+// store, which the script's own expects check.
+TEST_F(WindowPictures, ARecordedWindowSessionPlaysAgainHeadlessToTheSameSceneAndStore) {
+  if (Shell("command -v xdotool").status != 0)
+    GTEST_SKIP() << "xdotool is not installed (tools/setup.sh)";
+  const std::filesystem::path script = dir_ / "session.sim";
+  const std::string start = std::to_string(200 + ::getpid() % 4000);
+  ShellRun played =
+      Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 1280x720x24' " +
+            STUNTPARK_RENDER_TESTS_DIR + "/record_session.sh " + STUNTPARK_WINDOW_EXE + " " +
+            script.string() + " " + (dir_ / "game.log").string());
+  ASSERT_EQ(played.status, 0) << played.output << ReadAll(dir_ / "game.log");
+  struct stat st {};
+  ASSERT_EQ(::stat(script.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the script holds the player's answers and times";
+  EXPECT_FALSE(std::filesystem::exists(script.string() + ".tmp"));
+
+  // What the session did is in the script: the click on Yes, the reward claimed, the keys, the
+  // window closed; and what it ended on, the claim's time of day (from the recorded clock)
+  // among it.
+  const std::string text = ReadAll(script);
+  for (const char* want :
+       {"#! options: --clock ", "press /SplashCanvas/Consent/dialog/Yes",
+        "release /SplashCanvas/Consent/dialog/Yes", "tap /SplashCanvas/Consent/dialog/Yes",
+        "tap /#DailyRewards/#DailyCanvas/#DailyPanelReward/#DailyClaim", "key escape down",
+        "key gas down", "key gas up", "app quit", "expect scene MainMenu",
+        "expect store setConsent 1", "expect store LastReward 1", "expect store LastRewardTime "})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+
+  ShellRun replayed = Shell(std::string(STUNTPARK_JOURNEY_RUNNER) + " " + STUNTPARK_SIM_EXE + " " +
+                            script.string());
+  EXPECT_EQ(replayed.status, 0) << replayed.output << "\n" << text;
+  EXPECT_NE(replayed.output.find("passed"), std::string::npos) << replayed.output;
+  EXPECT_EQ(replayed.output.find("FAIL"), std::string::npos) << replayed.output;
+}
+
+#endif
 
 #endif
 
