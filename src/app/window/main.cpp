@@ -154,6 +154,9 @@ struct Recording {
   void Frame() {
     script.Keys(engine.deviceInput);
     engine.RunQueuedInput();
+    // A tap that quit the game (the exit question's Yes) ends the session: the runner runs no
+    // frame after it either.
+    if (engine.quitRequested()) return;
     engine.RunFrame(sp::GameHost::kFrameTicks);
     script.FrameRan();
   }

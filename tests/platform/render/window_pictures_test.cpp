@@ -15,6 +15,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "content/catalogue.h"
 #include "platform/engine/log.h"
@@ -304,39 +305,53 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 // A person plays a short session in the window (through the X server's input) with --record; the
 // script it writes, played by the headless runner as a journey is, ends on the same scene and
-// store, which the script's own expects check.
+// store, which the script's own expects check. One session ends with the game's own quit (Escape,
+// Yes), the other with the window closed.
 TEST_F(WindowPictures, ARecordedWindowSessionPlaysAgainHeadlessToTheSameSceneAndStore) {
   if (Shell("command -v xdotool").status != 0)
     GTEST_SKIP() << "xdotool is not installed (tools/setup.sh)";
-  const std::filesystem::path script = dir_ / "session.sim";
-  const std::string start = std::to_string(200 + ::getpid() % 4000);
-  ShellRun played =
-      Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 1280x720x24' " +
-            STUNTPARK_RENDER_TESTS_DIR + "/record_session.sh " + STUNTPARK_WINDOW_EXE + " " +
-            script.string() + " " + (dir_ / "game.log").string());
-  ASSERT_EQ(played.status, 0) << played.output << ReadAll(dir_ / "game.log");
-  struct stat st {};
-  ASSERT_EQ(::stat(script.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the script holds the player's answers and times";
-  EXPECT_FALSE(std::filesystem::exists(script.string() + ".tmp"));
-
-  // What the session did is in the script: the click on Yes, the reward claimed, the keys, the
-  // window closed; and what it ended on, the claim's time of day (from the recorded clock)
-  // among it.
-  const std::string text = ReadAll(script);
-  for (const char* want :
+  const struct {
+    const char* mode;
+    std::vector<const char*> wants;  // lines the script holds
+    const char* notWanted;
+  } sessions[] = {
+      // The click on Yes, the reward claimed, the keys, the quit; what it ended on, the claim's
+      // time (from the recorded clock) among it.
+      {"play",
        {"#! options: --clock ", "press /SplashCanvas/Consent/dialog/Yes",
         "release /SplashCanvas/Consent/dialog/Yes", "tap /SplashCanvas/Consent/dialog/Yes",
         "tap /#DailyRewards/#DailyCanvas/#DailyPanelReward/#DailyClaim", "key escape down",
-        "key gas down", "key gas up", "app quit", "expect scene MainMenu",
-        "expect store setConsent 1", "expect store LastReward 1", "expect store LastRewardTime "})
-    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+        "key gas down", "key gas up", "tap /MenuCanvas/ExitPanel/ExitDialog/#ExitYes",
+        "expect scene MainMenu", "expect store setConsent 1", "expect store LastReward 1",
+        "expect store LastRewardTime "},
+       "app quit"},
+      {"close", {"#! options: --clock ", "\napp quit\n", "expect scene Splash"}, "tap "},
+  };
+  for (const auto& session : sessions) {
+    SCOPED_TRACE(session.mode);
+    const std::filesystem::path script = dir_ / (std::string(session.mode) + ".sim");
+    const std::filesystem::path log = dir_ / (std::string(session.mode) + ".log");
+    const std::string start = std::to_string(200 + ::getpid() % 4000);
+    ShellRun played =
+        Shell(Environment() + "xvfb-run -a -n " + start + " -s '-screen 0 1280x720x24' " +
+              STUNTPARK_RENDER_TESTS_DIR + "/record_session.sh " + STUNTPARK_WINDOW_EXE + " " +
+              script.string() + " " + log.string() + " " + session.mode);
+    ASSERT_EQ(played.status, 0) << played.output << ReadAll(log);
+    struct stat st {};
+    ASSERT_EQ(::stat(script.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the script holds the player's answers and times";
+    EXPECT_FALSE(std::filesystem::exists(script.string() + ".tmp"));
 
-  ShellRun replayed = Shell(std::string(STUNTPARK_JOURNEY_RUNNER) + " " + STUNTPARK_SIM_EXE + " " +
-                            script.string());
-  EXPECT_EQ(replayed.status, 0) << replayed.output << "\n" << text;
-  EXPECT_NE(replayed.output.find("passed"), std::string::npos) << replayed.output;
-  EXPECT_EQ(replayed.output.find("FAIL"), std::string::npos) << replayed.output;
+    const std::string text = ReadAll(script);
+    for (const char* want : session.wants)
+      EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_EQ(text.find(session.notWanted), std::string::npos) << text;
+
+    ShellRun replayed = Shell(std::string(STUNTPARK_JOURNEY_RUNNER) + " " + STUNTPARK_SIM_EXE +
+                              " " + script.string());
+    EXPECT_EQ(replayed.status, 0) << replayed.output << "\n" << text;
+    EXPECT_NE(replayed.output.find("ok: "), std::string::npos) << replayed.output;
+  }
 }
 
 #endif
