@@ -140,8 +140,14 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, std::string& error) {
     error = why;
     return std::optional<Replay>();
   };
-  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    // A recorded session (--record) is easily taken for a replay: it is a script of commands.
+    if (bytes.substr(0, 2) == "#!")
+      return fail(
+          "not a replay of this game: it is a script of commands (as --record writes), which "
+          "stuntpark-sim --script plays");
     return fail("not a replay of this game");
+  }
   Reader r(bytes.substr(sizeof kMagic));
   std::uint64_t version = 0, determinism = 0, level = 0, car = 0, hash = 0, carHash = 0;
   std::uint64_t millis = 0;

@@ -143,6 +143,7 @@ TEST(ReplayFormat, DamagedOrForeignBytesAreRefusedWithTheirReason) {
   } cases[] = {
       {"", "not a replay of this game"},
       {"{\"level\": 1}", "not a replay of this game"},
+      {"#! options: --clock 2026-12-26T04:08:00+00:00\nframes 1\n", "it is a script of commands"},
       {otherVersion, "replay format 9 is not known"},
       {noLevel, "names level 0"},
       {good.substr(0, 20), "cut short in its header"},

@@ -24,6 +24,8 @@ fi
 # Plain words only: option lines are split on spaces, never evaluated.
 options=()
 first=$(head -n 1 "$script")
+# A file whose lines end in CR LF (the runner reads those) keeps its options too.
+first=${first%$'\r'}
 if [[ $first =~ ^\#\![[:space:]]*options:(.*)$ ]]; then
   read -r -a options <<<"${BASH_REMATCH[1]}"
 fi
@@ -51,6 +53,7 @@ for ((k = 0; k <= launches; k++)); do
   extra=()
   if [ "$k" -gt 0 ]; then
     line=$(grep -E '^#![[:space:]]*relaunch' "$script" | sed -n "${k}p")
+    line=${line%$'\r'}
     if [[ $line =~ ^\#\![[:space:]]*relaunch:(.*)$ ]]; then
       read -r -a extra <<<"${BASH_REMATCH[1]}"
     fi

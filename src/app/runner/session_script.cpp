@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -17,6 +18,9 @@
 
 namespace sp {
 namespace {
+
+// The second line of every recording, which tells an older recording from another file.
+constexpr const char* kRecordedBy = "# A window session recorded by stuntpark --record";
 
 // A text a script line can carry: a line break would end the line.
 bool FitsOnALine(const std::string& text) {
@@ -69,7 +73,16 @@ const char* KeyName(KeyRole role) {
       return "delete";
     case KeyRole::Reset:
       return "backspace";
+    // The runner's gear key finds a button by names of its own; the keys for watching a replay
+    // have no command, as the runner watches none.
     case KeyRole::Gear:
+    case KeyRole::PlayPause:
+    case KeyRole::StepFrame:
+    case KeyRole::Slower:
+    case KeyRole::Faster:
+    case KeyRole::SeekBack:
+    case KeyRole::SeekForward:
+    case KeyRole::SeekStart:
     case KeyRole::None:
       break;
   }
@@ -106,8 +119,13 @@ void SessionScript::Toggle(const std::string& target, bool on) {
   Add("toggle " + QuoteWord(target) + (on ? " on" : " off"));
 }
 
+bool SessionScript::HasKey(KeyRole role) { return KeyName(role) != nullptr; }
+
 void SessionScript::Key(KeyRole role) {
-  if (const char* name = KeyName(role)) Add(std::string("key ") + name + " down");
+  if (const char* name = KeyName(role))
+    Add(std::string("key ") + name + " down");
+  else
+    Inexact(std::string("the ") + KeyRoleName(role) + " key");
 }
 
 void SessionScript::AppPause() { Add("app pause"); }
@@ -157,8 +175,8 @@ void SessionScript::Keys(const DeviceInput& held) {
 
 std::string SessionScript::Text(const std::string& sceneName, const PrefsMap& storeAtEnd) const {
   std::string out = "#! options: " + options_ + "\n";
-  out += "# A window session recorded by stuntpark --record: " + std::to_string(frames_) +
-         " frames, " + Seconds(frames_) + " s of play.\n";
+  out += std::string(kRecordedBy) + ": " + std::to_string(frames_) + " frames, " +
+         Seconds(frames_) + " s of play.\n";
   out +=
       "# Play it again with tests/journeys/run_journey.sh stuntpark-sim FILE, or stuntpark-sim "
       "--script FILE and the options above.\n";
@@ -209,6 +227,17 @@ std::string CheckRecordingPath(const std::filesystem::path& path) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   if (!std::filesystem::is_directory(folder, ec))
     return "cannot write " + path.string() + ": there is no folder " + folder.string();
+  // A file already there is replaced only when it is an older recording (or empty): a name
+  // mistyped for a replay or a journey must not cost it.
+  if (std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) != 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first, second;
+    if (!in) return "cannot read " + path.string() + " to see whether it is a recording";
+    std::getline(in, first);
+    std::getline(in, second);
+    if (first.rfind("#! options:", 0) != 0 || second.rfind(kRecordedBy, 0) != 0)
+      return path.string() + " holds something other than a recorded session: not replaced";
+  }
   // The file is written at the end as a temporary file beside it renamed over it: try that one.
   std::filesystem::path probe = path;
   probe += ".tmp";

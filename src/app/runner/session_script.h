@@ -32,8 +32,10 @@ class SessionScript {
   void Release(const std::string& target);
   void Tap(const std::string& target);
   void Toggle(const std::string& target, bool on);
-  // A key that stands for a control (KeyRole Back, Confirm, Restart, Reset).
+  // A key that stands for a control. Only the roles HasKey names have a `key` line; another is
+  // noted as inexact (the recorder taps its button by name instead where it can).
   void Key(KeyRole role);
+  [[nodiscard]] static bool HasKey(KeyRole role);
   void AppPause();
   void AppResume();
   void AppQuit();
@@ -72,7 +74,8 @@ class SessionScript {
 std::string TargetOf(const Engine& engine, const Component& control);
 
 // Checks at start that a recording can be written to `path` (its folder takes a file; it is not a
-// folder itself); gives an empty text or one line saying why not.
+// folder itself, nor a file other than an older recording); gives an empty text or one line
+// saying why not.
 std::string CheckRecordingPath(const std::filesystem::path& path);
 
 }  // namespace sp

@@ -1,5 +1,6 @@
 #include "app/runner/sim_main.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -17,6 +18,22 @@
 #include "platform/engine/player_data_folder.h"
 
 namespace sp {
+namespace {
+
+// A file of bytes where a script of text lines was asked for (a replay, a damaged recording) would
+// be read as lines of noise, each refused with its bytes shown: say once what it is instead.
+std::string NotAScript(const std::string& text) {
+  if (text.compare(0, 4, "SPRP") == 0)
+    return "is a replay, not a script: stuntpark-sim --verify-replay checks it, stuntpark --replay "
+           "shows it";
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(nul), '\n');
+    return "is not a script of text lines: line " + std::to_string(line) + " holds a NUL byte";
+  }
+  return {};
+}
+
+}  // namespace
 
 int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool inputIsTerminal,
                  std::ostream& out, std::ostream& err) {
@@ -60,6 +77,8 @@ int RunSimulator(const std::vector<std::string>& args, std::istream& input, bool
     if (!file) return badInput("cannot read the script " + options.scriptPath);
     std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return badInput("cannot read the script " + options.scriptPath);
+    if (std::string why = NotAScript(all); !why.empty())
+      return badInput(options.scriptPath + " " + why);
     script.str(std::move(all));
   }
   // The report's file is made now, so that a path that cannot be written stops the run early.

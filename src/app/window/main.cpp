@@ -131,13 +131,13 @@ struct Recording {
       case Kind::Drag:
         return script.Inexact("the on-screen wheel or stick dragged");
       case Kind::Key:
-        // The gear key's button is tapped by name: the runner's gear key looks for it otherwise.
-        if (act.role == sp::KeyRole::Gear) {
+        // A key the runner has no key of its own for taps the button it pressed, by name. (The
+        // runner's gear key finds the gear by names of its own, so the gear's button is named
+        // too.)
+        if (!sp::SessionScript::HasKey(act.role))
           if (sp::Button* b = sp::TopmostKeyButton(engine, act.role))
             if (std::string target = sp::TargetOf(engine, *b); !target.empty())
               return script.Tap(target);
-          return script.Inexact("the gear key");
-        }
         return script.Key(act.role);
       case Kind::CloseAd:
         // Escape on a full-screen ad closes it in the runner as in the window.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -206,11 +207,16 @@ TEST(SessionScript, WhatTheKeysCannotHoldIsRoundedAndNotedOncePerStretch) {
   }
   script.Keys({0, 0, 0, false, 0.4f});  // a tilt of its own
   script.FrameRan();
-  EXPECT_EQ(script.inexact(), 2);
+  script.Key(KeyRole::PlayPause);  // a key the runner has no command for
+  script.FrameRan();
+  EXPECT_EQ(script.inexact(), 3);
   const std::string text = script.Text("S", {});
   EXPECT_NE(text.find("key gas down"), std::string::npos) << text;
   EXPECT_NE(text.find("key gas up"), std::string::npos) << text;
   EXPECT_NE(text.find("# not replayed exactly: the device tilted"), std::string::npos) << text;
+  EXPECT_NE(text.find("# not replayed exactly: the play-pause key"), std::string::npos) << text;
+  EXPECT_FALSE(SessionScript::HasKey(KeyRole::PlayPause));
+  EXPECT_TRUE(SessionScript::HasKey(KeyRole::Back));
 }
 
 // Store texts as the game may hold them, each either checked by a line the runner reads back
@@ -294,7 +300,12 @@ TEST(SessionScript, ARecordingThatCannotBeWrittenIsToldAtStart) {
       std::filesystem::temp_directory_path() / ("session-script-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "plain") << "x";
+  std::ofstream(dir / "journey.sim") << "#! options: --scene 1\nframes 1\n";
+  std::ofstream(dir / "older.sim") << SessionScript(RunnerOptions{}, {}).Text("S", {});
   EXPECT_EQ(CheckRecordingPath(dir / "ok.sim"), "");
+  EXPECT_EQ(CheckRecordingPath(dir / "older.sim"), "") << "an older recording is replaced";
+  std::ofstream(dir / "empty.sim").flush();
+  EXPECT_EQ(CheckRecordingPath(dir / "empty.sim"), "");
   EXPECT_FALSE(std::filesystem::exists(dir / "ok.sim.tmp")) << "the probe is removed";
   EXPECT_FALSE(std::filesystem::exists(dir / "ok.sim"));
   const struct {
@@ -304,12 +315,17 @@ TEST(SessionScript, ARecordingThatCannotBeWrittenIsToldAtStart) {
       {dir, "is a folder"},
       {dir / "missing" / "s.sim", "there is no folder"},
       {dir / "plain" / "s.sim", "there is no folder"},
+      {dir / "plain", "holds something other than a recorded session"},
+      {dir / "journey.sim", "holds something other than a recorded session"},
   };
   for (const auto& c : bad) {
     const std::string why = CheckRecordingPath(c.path);
     EXPECT_NE(why.find(c.says), std::string::npos) << c.path << ": " << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
   }
+  std::ifstream kept(dir / "journey.sim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+            "#! options: --scene 1\nframes 1\n");
   std::filesystem::remove_all(dir);
 }
 

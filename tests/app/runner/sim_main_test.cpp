@@ -164,6 +164,10 @@ TEST_F(SimMain, BadInputIsOneLineAndExitTwo) {
             0);
   fs::path blocker = dir_ / "a-file";
   std::ofstream(blocker) << "x";
+  // A replay given as a script, and a script whose bytes were damaged.
+  const std::string replay = WriteScript("best-level1.replay", "SPRP\1" + std::string(3, '\0'));
+  const std::string noisy =
+      WriteScript("noisy.sim", std::string("frames 1\nfr") + '\0' + "mes 2\n");
   const struct {
     std::vector<std::string> args;
     const char* mentions;
@@ -175,6 +179,8 @@ TEST_F(SimMain, BadInputIsOneLineAndExitTwo) {
       {{"--data-dir", blocker.string()}, "data folder"},
       {{"--scene", "7", "--data-dir", data}, "there is no scene 7"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--script", replay, "--data-dir", data}, "is a replay, not a script"},
+      {{"--script", noisy, "--data-dir", data}, "line 2 holds a NUL byte"},
   };
   for (const auto& c : cases) {
     SimRun r = Sim(c.args, "set store Coins int 99\nframes 1\n");

@@ -347,10 +347,40 @@ TEST_F(WindowPictures, ARecordedWindowSessionPlaysAgainHeadlessToTheSameSceneAnd
       EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     EXPECT_EQ(text.find(session.notWanted), std::string::npos) << text;
 
-    ShellRun replayed = Shell(std::string(STUNTPARK_JOURNEY_RUNNER) + " " + STUNTPARK_SIM_EXE +
-                              " " + script.string());
+    auto journey = [](const std::filesystem::path& file) {
+      return Shell(std::string(STUNTPARK_JOURNEY_RUNNER) + " " + STUNTPARK_SIM_EXE + " " +
+                   file.string());
+    };
+    ShellRun replayed = journey(script);
     EXPECT_EQ(replayed.status, 0) << replayed.output << "\n" << text;
     EXPECT_NE(replayed.output.find("ok: "), std::string::npos) << replayed.output;
+
+    // The same recording with its lines ending in CR LF keeps its options (its clock, which the
+    // reward's time checks), so it still plays to the same store.
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::filesystem::path crlfFile = dir_ / (std::string(session.mode) + "-crlf.sim");
+    std::ofstream(crlfFile, std::ios::binary) << crlf;
+    ShellRun again = journey(crlfFile);
+    EXPECT_EQ(again.status, 0) << again.output;
+
+    // Damaged or taken for something else, it is refused in one line that says why.
+    const std::filesystem::path noisy = dir_ / (std::string(session.mode) + "-noisy.sim");
+    std::ofstream(noisy, std::ios::binary) << text.substr(0, text.size() / 2) << '\0' << "x\n";
+    const struct {
+      std::string command;
+      const char* says;
+    } refused[] = {
+        {std::string(STUNTPARK_SIM_EXE) + " --script " + noisy.string(), "holds a NUL byte"},
+        {std::string(STUNTPARK_SIM_EXE) + " --verify-replay " + script.string(),
+         "it is a script of commands"},
+    };
+    for (const auto& r : refused) {
+      ShellRun run = Shell(r.command);
+      EXPECT_EQ(run.status, 2) << run.output;
+      EXPECT_NE(run.output.find(r.says), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    }
   }
 }
 
