@@ -1,8 +1,12 @@
-// Watching a replay: what a jump on the timeline costs. A jump back plays the run again from its
-// start, so the dearest jump is from the end to just before it; measured on autopilot runs of
-// level 12 driven at three paces (the route's speeds have floors, so the slowest takes about 75 s,
-// not the 2 minutes asked).
+// Watching a replay: what a jump on the timeline costs. A jump back starts from the nearest
+// checkpoint before its moment, or from the start, so the dearest jump is from the end to just
+// before it; measured on autopilot runs of level 12 driven at three paces (the route's speeds have
+// floors, so the slowest takes about 75 s, not the 2 minutes asked) and on ten minutes of a car
+// standing still.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,57 @@ sp::Replay RunOf(double seconds, const sp::Replay& quick) {
   return Drive(static_cast<float>(static_cast<double>(quick.inputs.size()) / (seconds * 60)));
 }
 
+double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The median time of a jump from the end of `run` to one step before it: with no checkpoint
+// ready (the run played again from its start), with every checkpoint ready, and right after
+// such a jump used up the nearest checkpoint (before it is made again).
+void Jumps(const char* name, const sp::Replay& run,
+           const std::shared_ptr<const sp::Catalogue>& catalogue) {
+  sp::ReplayWatch watch(run, catalogue);
+  watch.SetPaused(true);
+  // Inputs that do not finish end where they end: the first run there finds out.
+  watch.JumpTo(watch.length());
+  const std::uint64_t end = watch.length();
+  auto jumpBack = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    watch.JumpTo(end - 1);
+    return Ms(std::chrono::steady_clock::now() - t0);
+  };
+  std::vector<double> none, ready, after;
+  for (int i = 0; i < 7; ++i) {
+    watch.JumpTo(end);
+    none.push_back(jumpBack());
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  watch.BuildCheckpoints(~std::uint64_t{0});
+  const double build = Ms(std::chrono::steady_clock::now() - t0);
+  for (int i = 0; i < 7; ++i) {
+    watch.BuildCheckpoints(~std::uint64_t{0});
+    watch.JumpTo(end);
+    ready.push_back(jumpBack());
+    watch.JumpTo(end);
+    after.push_back(jumpBack());
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf(
+      "watch: level %d, %.1f s run (%llu steps, checkpoints every %llu steps, made in %.0f ms): "
+      "a jump back %.1f ms from the start, %.1f ms from a checkpoint, %.1f ms right after "
+      "another\n",
+      run.levelNumber, static_cast<double>(run.inputs.size()) / 60,
+      static_cast<unsigned long long>(end),
+      static_cast<unsigned long long>(watch.checkpointSpacing()), build, median(none),
+      median(ready), median(after));
+  const double worst = std::max(median(ready), median(after));
+  PrintGoal(std::string("watch-jump-back-") + name, worst, "ms", median(none), "< 100 ms",
+            worst < 100);
+}
+
 }  // namespace
 
 int main() {
@@ -58,34 +113,16 @@ int main() {
   const struct {
     const char* name;
     double seconds;
-  } runs[] = {{"30s", 30}, {"60s", 60}, {"120s", 120}};
+  } runs[] = {{"asked-30s-run", 30}, {"asked-60s-run", 60}, {"asked-120s-run", 120}};
   for (const auto& [runName, seconds] : runs) {
     const sp::Replay run = RunOf(seconds, quick);
     if (run.inputs.empty()) return 1;
-    sp::ReplayWatch watch(run, catalogue);
-    const std::uint64_t end = watch.length();
-    watch.JumpTo(end);
-    // From the end to just before it and back: the first plays the whole run again, the second
-    // one step.
-    const double back = MedianNanos(9,
-                                    [&] {
-                                      watch.JumpTo(end - 1);
-                                      watch.JumpTo(end);
-                                    }) /
-                        1e6;
-    const double start = MedianNanos(9,
-                                     [&] {
-                                       watch.JumpTo(0);
-                                       watch.JumpTo(end);
-                                     }) /
-                         1e6;
-    std::printf(
-        "watch: level %d, %.1f s run (%llu steps): end to one step before %.1f ms, to the start "
-        "and to the end again %.1f ms\n",
-        kLevel, static_cast<double>(run.inputs.size()) / 60, static_cast<unsigned long long>(end),
-        back, start);
-    const std::string name = std::string("watch-jump-back-asked-") + runName + "-run";
-    PrintGoal(name, back, "ms", 100, "< 100 ms", back < 100);
+    Jumps(runName, run, catalogue);
   }
+  // Ten minutes of a car standing at the start: the checkpoints are farther apart.
+  sp::Replay still = quick;
+  still.inputs.assign(10 * 60 * 60, sp::ReplayInput{});
+  still.events.clear();
+  Jumps("10min-run", still, catalogue);
   return 0;
 }

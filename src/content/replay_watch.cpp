@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 
 #include "content/catalogue.h"
@@ -44,14 +45,20 @@ std::optional<Replay> ReadReplayToWatch(const std::filesystem::path& path,
 ReplayWatch::ReplayWatch(Replay replay, std::shared_ptr<const Catalogue> catalogue)
     : replay_(std::move(replay)),
       catalogue_(std::move(catalogue)),
-      run_(std::make_unique<ReplaySimulation>(replay_, catalogue_, ReplayView::kWorld)),
+      run_(NewRun()),
       controls_(std::make_unique<Engine>()),
-      length_(replay_.inputs.size() + kStepsAfterFinish) {
+      length_(replay_.inputs.size() + kStepsAfterFinish),
+      spacing_(std::max(kCheckpointSteps, (length_ + kMaxCheckpoints - 1) / kMaxCheckpoints)) {
   BuildControls();
   ShowState();
 }
 
 ReplayWatch::~ReplayWatch() = default;
+
+std::unique_ptr<ReplaySimulation> ReplayWatch::NewRun() const {
+  // Any run may come to be shown, a waiting one too: each keeps its 3D scene.
+  return std::make_unique<ReplaySimulation>(replay_, catalogue_, ReplayView::kWorld);
+}
 
 Engine& ReplayWatch::world() { return run_->engine(); }
 
@@ -72,7 +79,34 @@ void ReplayWatch::Frame(double seconds) {
     Advance(static_cast<std::uint64_t>(whole));
     if (step() >= length_) paused_ = true;
   }
+  BuildCheckpoints(kBuildStepsPerFrame);
   ShowState();
+}
+
+void ReplayWatch::BuildCheckpoints(std::uint64_t steps) {
+  // Starting a run loads the level: about as dear as this many steps.
+  constexpr std::uint64_t kStartCost = 60;
+  while (steps > 0) {
+    if (builder_ == nullptr) {
+      builderGoal_ = 0;
+      for (std::uint64_t c = spacing_; c < length_; c += spacing_)
+        if (!parked_.contains(c)) {
+          builderGoal_ = c;
+          break;
+        }
+      if (builderGoal_ == 0) return;
+      builder_ = NewRun();
+      steps -= std::min(steps, kStartCost);
+    }
+    for (; steps > 0 && builder_->step() < builderGoal_; --steps)
+      if (!builder_->Step()) {
+        // Inputs that do not reach the finish end before this checkpoint.
+        length_ = std::min(length_, builder_->step());
+        builder_.reset();
+        return;
+      }
+    if (builder_->step() >= builderGoal_) parked_[builderGoal_] = std::move(builder_);
+  }
 }
 
 void ReplayWatch::Advance(std::uint64_t steps) {
@@ -108,10 +142,17 @@ void ReplayWatch::SetSpeedIndex(int index) {
 
 void ReplayWatch::JumpTo(std::uint64_t target) {
   target = std::min(target, length_);
-  // The run cannot be wound back: a moment before this one is reached by playing it again from
-  // its start, which drives the same way step for step.
-  if (target < step())
-    run_ = std::make_unique<ReplaySimulation>(replay_, catalogue_, ReplayView::kWorld);
+  // A run cannot be wound back: the moment is reached from the nearest run at or before it, the
+  // one shown, one waiting at a checkpoint (used up) or a new one from the start.
+  const std::uint64_t now = step();
+  const std::uint64_t from = now <= target ? now : 0;
+  if (auto it = parked_.upper_bound(target); it != parked_.begin() && std::prev(it)->first > from) {
+    --it;
+    run_ = std::move(it->second);
+    parked_.erase(it);
+  } else if (now > target) {
+    run_ = NewRun();
+  }
   Advance(target - step());
   owed_ = 0;
   ShowState();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,15 +26,23 @@ std::optional<Replay> ReadReplayToWatch(const std::filesystem::path& path,
 // the file's inputs alone, a store in memory, no data folder, so watching keeps nothing), and the
 // watch's controls live in a second small engine that runs every frame, paused or not, so they
 // answer while the replay stands still. Pause, five speeds, a single fixed step while paused,
-// jumps of five seconds and to the start, and a timeline bar to drag to any moment. A jump
-// forward runs the steps in between; a jump back plays the run again from its start, which is
-// the same drive step for step (measured in bench/replay_bench.cpp).
+// jumps of five seconds and to the start, and a timeline bar to drag to any moment. A jump runs
+// the steps from the nearest run at or before its moment: the one shown, one of the runs waiting
+// at the checkpoints, or a new one from the start; every way gives the same drive step for step
+// (measured in bench/watch_bench.cpp).
 class ReplayWatch {
  public:
   static constexpr std::array<double, 5> kSpeeds = {0.25, 0.5, 1, 2, 4};
   // The watch goes on this long after the finish: the car rolls out.
   static constexpr std::uint64_t kStepsAfterFinish = 120;
   static constexpr std::uint64_t kSeekSteps = 5 * 60;
+  // A run played again waits at every checkpoint (10 s apart, farther on runs of over five
+  // minutes so that there are at most kMaxCheckpoints), so a jump starts near its moment. An
+  // engine cannot be copied: a waiting run is used up by the jump that starts from it, and is
+  // played again from the start between frames, kBuildStepsPerFrame steps a frame.
+  static constexpr std::uint64_t kCheckpointSteps = 10 * 60;
+  static constexpr std::uint64_t kMaxCheckpoints = 30;
+  static constexpr std::uint64_t kBuildStepsPerFrame = 240;
 
   // `replay` must match the catalogue (ReadReplayToWatch, ReplayMismatch).
   ReplayWatch(Replay replay, std::shared_ptr<const Catalogue> catalogue);
@@ -62,6 +71,11 @@ class ReplayWatch {
   [[nodiscard]] std::uint64_t step() const;
   [[nodiscard]] std::uint64_t length() const { return length_; }
   [[nodiscard]] const Replay& replay() const { return replay_; }
+  [[nodiscard]] std::uint64_t checkpointSpacing() const { return spacing_; }
+  // Runs waiting at checkpoints now.
+  [[nodiscard]] std::size_t readyCheckpoints() const { return parked_.size(); }
+  // Plays runs towards the checkpoints that have none waiting, for at most `steps` steps.
+  void BuildCheckpoints(std::uint64_t steps);
   // The player asked to leave (BACK, Escape).
   [[nodiscard]] bool leaving() const { return leaving_; }
 
@@ -73,6 +87,7 @@ class ReplayWatch {
   [[nodiscard]] GameObject* car() const;
 
  private:
+  [[nodiscard]] std::unique_ptr<ReplaySimulation> NewRun() const;
   void Advance(std::uint64_t steps);
   void BuildControls();
   void ShowState();
@@ -80,8 +95,12 @@ class ReplayWatch {
   Replay replay_;
   std::shared_ptr<const Catalogue> catalogue_;
   std::unique_ptr<ReplaySimulation> run_;
+  std::map<std::uint64_t, std::unique_ptr<ReplaySimulation>> parked_;  // by their step
+  std::unique_ptr<ReplaySimulation> builder_;  // on its way to the checkpoint builderGoal_
+  std::uint64_t builderGoal_ = 0;
   std::unique_ptr<Engine> controls_;
   std::uint64_t length_ = 0;
+  std::uint64_t spacing_ = kCheckpointSteps;
   int speedIndex_ = 2;
   bool paused_ = false;
   bool leaving_ = false;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "content/autopilot.h"
 #include "content/catalogue.h"
@@ -18,6 +19,7 @@
 #include "gameplay/revive_manager.h"
 #include "gameplay/ui_controller.h"
 #include "platform/engine/log.h"
+#include "platform/vehicle/vehicle_camera.h"
 #include "state/best_time.h"
 #include "state/game_session.h"
 #include "state/progress_store.h"
@@ -121,6 +123,8 @@ class ReplayWatchTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_GT(RecordedRun().inputs.size(), 2 * ReplayWatch::kSeekSteps + 100);
+    // A checkpoint within the run.
+    ASSERT_GT(RecordedRun().inputs.size(), ReplayWatch::kCheckpointSteps + 100);
     length_ = RecordedRun().inputs.size() + ReplayWatch::kStepsAfterFinish;
     poses_ = new std::map<std::uint64_t, Pose>(StraightRun(RecordedRun(), length_));
   }
@@ -229,6 +233,27 @@ TEST_F(ReplayWatchTest, EveryWayToAMomentLandsOnTheStraightRunsPose) {
          w.Frame(1.0 / 60);  // held still: no more steps
        },
        (length_ + 1) / 2},
+      {"from a checkpoint, made while paused, used up and made again",
+       [late](ReplayWatch& w) {
+         const std::size_t all = (length_ - 1) / w.checkpointSpacing();
+         ASSERT_GE(all, 1u);
+         w.SetPaused(true);
+         for (int i = 0; i < 20; ++i) w.Frame(1.0 / 60);
+         ASSERT_EQ(w.readyCheckpoints(), all);
+         w.JumpTo(late);
+         ASSERT_EQ(w.readyCheckpoints(), all - 1) << "the jump started from a checkpoint";
+         for (int i = 0; i < 20; ++i) w.Frame(1.0 / 60);
+         ASSERT_EQ(w.readyCheckpoints(), all);
+         w.JumpTo(ReplayWatch::kCheckpointSteps + 7);
+         ASSERT_EQ(w.readyCheckpoints(), all - 1);
+       },
+       ReplayWatch::kCheckpointSteps + 7},
+      {"the checkpoint itself",
+       [](ReplayWatch& w) {
+         w.BuildCheckpoints(10000);
+         w.JumpTo(ReplayWatch::kCheckpointSteps);
+       },
+       ReplayWatch::kCheckpointSteps},
       {"past the end, which stops there", [](ReplayWatch& w) { w.JumpTo(length_ + 500); }, length_},
   };
   for (const auto& c : cases) {
@@ -237,6 +262,11 @@ TEST_F(ReplayWatchTest, EveryWayToAMomentLandsOnTheStraightRunsPose) {
     c.act(watch);
     EXPECT_EQ(watch.step(), c.step);
     EXPECT_EQ(PoseOf(watch.car()), At(c.step));
+    // A run that waited at a checkpoint is shown as the first one was: through its chase camera.
+    const std::vector<VehicleCamera*> cameras =
+        watch.world().FindObjectsOfType<VehicleCamera>(true);
+    ASSERT_EQ(cameras.size(), 1u);
+    EXPECT_TRUE(cameras[0]->enabled());
   }
 }
 
