@@ -183,12 +183,14 @@ void ReplayWatch::BuildControls() {
 
   GameObject& strip = ui::Panel(canvas, "WatchControls", {0, 548, 1280, 172}, kStrip);
   ui::Anchored(strip, {Pin::Stretch, Pin::End});
-  GameObject& bar = ui::Panel(strip, "Timeline", {40, 16, 1200, 40});
-  ui::Anchored(bar, {Pin::Stretch, Pin::Middle});
+  constexpr Rect kTimeline{40, 16, 1200, 40};
+  GameObject& bar = ui::Panel(strip, "Timeline", kTimeline);
+  // The drag area shares the bar's object, so it is placed in the strip as the bar is: where the
+  // pointer is on it must be where the bar is drawn, or a press lands off the moment it shows.
   DragControl& drag = bar.AddComponent<DragControl>();
-  drag.rect = {0, 0, 1200, 40};
-  drag.anchor = kAnchorFill;
+  drag.rect = kTimeline;
   drag.absolute = true;
+  ui::Anchored(bar, {Pin::Stretch, Pin::Middle});
   timeline_ = &drag;
   ui::Anchored(ui::Picture(bar, "TimelineBack", {0, 12, 1200, 16}, "rect", kBarBack),
                {Pin::Stretch, Pin::Middle});

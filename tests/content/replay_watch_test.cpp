@@ -317,6 +317,28 @@ TEST_F(ReplayWatchTest, TheControlsShowAndChangeTheWatch) {
   EXPECT_TRUE(watch.leaving());
 }
 
+// A press on the timeline jumps to the moment under the pointer: its drag area lies over the bar
+// as drawn, on every window shape.
+TEST_F(ReplayWatchTest, TheTimelineTakesThePointerWhereItsBarIsDrawn) {
+  ReplayWatch watch(RecordedRun(), ShippedCataloguePtr());
+  Engine& c = watch.controls();
+  const DragControl* drag = c.FindObjectOfType<DragControl>();
+  const GameObject* back = c.FindByName("TimelineBack");
+  ASSERT_NE(drag, nullptr);
+  ASSERT_NE(back, nullptr);
+  const struct { int width, height; } windows[] = {{1280, 720}, {2520, 1080}, {1024, 768}};
+  for (const auto& [width, height] : windows) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    c.SetScreenSize(width, height);
+    const Rect area = drag->ScreenRect();
+    const Rect bar = back->GetComponent<Image>()->ScreenRect();
+    EXPECT_FLOAT_EQ(area.x, bar.x);
+    EXPECT_FLOAT_EQ(area.w, bar.w);
+    EXPECT_LE(area.y, bar.y);
+    EXPECT_GE(area.y + area.h, bar.y + bar.h);
+  }
+}
+
 // A file that is not a replay of this game's content is refused with one line naming it and
 // saying why.
 TEST(ReplayWatchFile, AFileThatCannotBeWatchedIsRefusedWithOneLine) {
