@@ -3,9 +3,12 @@
 // before it; measured on autopilot runs of level 12 driven at three paces (the route's speeds have
 // floors, so the slowest takes about 75 s, not the 2 minutes asked) and on ten minutes of a car
 // standing still.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +59,14 @@ double Ms(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The process's resident memory in megabytes (0 where it cannot be read).
+double ResidentMb() {
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
 // The median time of a jump from the end of `run` to one step before it: with no checkpoint
 // ready (the run played again from its start), with every checkpoint ready, and right after
 // such a jump used up the nearest checkpoint (before it is made again).
@@ -76,9 +87,12 @@ void Jumps(const char* name, const sp::Replay& run,
     watch.JumpTo(end);
     none.push_back(jumpBack());
   }
+  const double before = ResidentMb();
   const auto t0 = std::chrono::steady_clock::now();
   watch.BuildCheckpoints(~std::uint64_t{0});
   const double build = Ms(std::chrono::steady_clock::now() - t0);
+  const std::size_t waiting = watch.readyCheckpoints();
+  const double eachMb = waiting > 0 ? (ResidentMb() - before) / static_cast<double>(waiting) : 0;
   for (int i = 0; i < 7; ++i) {
     watch.BuildCheckpoints(~std::uint64_t{0});
     watch.JumpTo(end);
@@ -91,13 +105,13 @@ void Jumps(const char* name, const sp::Replay& run,
     return v[v.size() / 2];
   };
   std::printf(
-      "watch: level %d, %.1f s run (%llu steps, checkpoints every %llu steps, made in %.0f ms): "
-      "a jump back %.1f ms from the start, %.1f ms from a checkpoint, %.1f ms right after "
-      "another\n",
+      "watch: level %d, %.1f s run (%llu steps, checkpoints every %llu steps, made in %.0f ms, "
+      "%zu waiting runs of about %.1f MB each): a jump back %.1f ms from the start, %.1f ms from "
+      "a checkpoint, %.1f ms right after another\n",
       run.levelNumber, static_cast<double>(run.inputs.size()) / 60,
       static_cast<unsigned long long>(end),
-      static_cast<unsigned long long>(watch.checkpointSpacing()), build, median(none),
-      median(ready), median(after));
+      static_cast<unsigned long long>(watch.checkpointSpacing()), build, waiting, eachMb,
+      median(none), median(ready), median(after));
   const double worst = std::max(median(ready), median(after));
   PrintGoal(std::string("watch-jump-back-") + name, worst, "ms", median(none), "< 100 ms",
             worst < 100);
