@@ -12,11 +12,13 @@ for b in build/default/*_bench; do
   echo "== $(basename "$b")"
   if [ "$(basename "$b")" = window_bench ]; then
     # A phone-class machine: two cores, the software rasteriser on two threads, 1280x720.
+    # STUNTPARK_WINDOW_BENCH_CORES picks the two cores (default 0,1) on a machine whose other
+    # cores are busy with other work.
     if ! command -v xvfb-run >/dev/null; then
       echo "window_bench skipped: no xvfb-run (tools/setup.sh installs it)"
       continue
     fi
-    taskset -c 0,1 xvfb-run -a -s "-screen 0 1280x720x24" \
+    taskset -c "${STUNTPARK_WINDOW_BENCH_CORES:-0,1}" xvfb-run -a -s "-screen 0 1280x720x24" \
       env LP_NUM_THREADS=2 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe "$b" 2>&1 | tee -a "$out"
     continue
   fi
