@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Prints a benchmark's verdict in the one format tools/bench.sh collects:
@@ -29,4 +31,31 @@ double MedianNanos(int repeats, F&& f) {
   }
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
+}
+
+// This thread's processor time so far, in nanoseconds.
+inline double ThreadCpuNanos() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The median processor time of this thread over `repeats` calls of `ours` and of `plain`, in
+// nanoseconds: the work itself, without the time the thread waited for a core while other
+// programs had it. The calls take turns, so the two see the same machine even while its load
+// changes.
+template <class F, class G>
+std::pair<double, double> MedianCpuNanosInTurn(int repeats, F&& ours, G&& plain) {
+  std::vector<double> a, b;
+  for (int i = 0; i < repeats; ++i) {
+    double t0 = ThreadCpuNanos();
+    ours();
+    a.push_back(ThreadCpuNanos() - t0);
+    t0 = ThreadCpuNanos();
+    plain();
+    b.push_back(ThreadCpuNanos() - t0);
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return {a[a.size() / 2], b[b.size() / 2]};
 }
