@@ -1,5 +1,6 @@
 #include "content/course_builder.h"
 
+#include <mutex>
 #include <string>
 
 #include "content/course_scenery.h"
@@ -106,12 +107,11 @@ void BuildCheckpoints(GameObject& root, const CourseData& c) {
 
 // The look around the course: its sky, and its props on their blocks beside the road, drawn
 // only (no colliders: scenery never changes how the course drives).
-void BuildLook(GameObject& root, const CourseData& c) {
+void BuildLook(GameObject& root, const CourseData& c, const Scenery& scenery) {
   auto& sky = root.AddComponent<Sky>();
   sky.top = c.look.skyTop;
   sky.horizon = c.look.skyHorizon;
   sky.ground = c.look.ground;
-  const Scenery scenery = PlaceScenery(c);
   if (scenery.blocks.empty()) return;
   GameObject& group = root.CreateChild("Scenery");
   int n = 0;
@@ -124,6 +124,16 @@ void BuildLook(GameObject& root, const CourseData& c) {
     }
 }
 
+// A course's scenery, placed at the course's first build and kept with the loaded course for
+// every build after: checking replays builds the same course a thousand times, and placing its
+// scenery cost more than building everything else of it. A course file read again (changed or
+// not) is a new loaded course with a place of its own, so a build never meets another version's
+// scenery. Engines on other threads may build the same course at once.
+struct PlacedScenery {
+  std::once_flag once;
+  Scenery scenery;
+};
+
 }  // namespace
 
 Material HazardMaterial(const Look& look) { return {"hazard", look.hazard, false}; }
@@ -134,7 +144,7 @@ Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course) {
   p.name = course->name;
   p.position = course->placementPosition;
   p.rotation = Yaw(course->placementYawDegrees);
-  p.build = [course](GameObject& root) {
+  p.build = [course, placed = std::make_shared<PlacedScenery>()](GameObject& root) {
     GameObject& geometry = root.CreateChild("Geometry");
     for (std::size_t i = 0; i < course->geometry.size(); ++i)
       BuildPiece(geometry, course->geometry[i], static_cast<int>(i) + 1);
@@ -143,7 +153,8 @@ Prefab MakeCoursePrefab(std::shared_ptr<const CourseData> course) {
       BuildHazard(hazards, course->hazards[i], course->look, static_cast<int>(i) + 1);
     BuildFinish(root, course->finish);
     if (!course->checkpoints.empty()) BuildCheckpoints(root, *course);
-    BuildLook(root, *course);
+    std::call_once(placed->once, [&] { placed->scenery = PlaceScenery(*course); });
+    BuildLook(root, *course, placed->scenery);
   };
   return p;
 }

@@ -27,8 +27,15 @@ void finishCamera::KeepOutOfFinish() {
   constexpr float kMargin = 0.5f;  // m clear of the gate's faces
   constexpr Vec3 kLookAt{0, 0.9f, 0};
   Transform& t = cam->transform();
+  if (!searched_) {
+    for (FinishLine* finish : gameObject().engine().FindObjectsOfType<FinishLine>(true))
+      finishes_.emplace_back(finish);
+    searched_ = true;
+  }
   bool moved = false;
-  for (FinishLine* finish : gameObject().engine().FindObjectsOfType<FinishLine>()) {
+  for (const Ref<FinishLine>& ref : finishes_) {
+    FinishLine* finish = ref.get();
+    if (finish == nullptr || !finish->gameObject().activeInHierarchy()) continue;
     const auto* box = finish->gameObject().GetComponent<BoxCollider>();
     if (box == nullptr) continue;
     const Transform& gate = finish->transform();

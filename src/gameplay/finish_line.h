@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/engine/engine.h"
 #include "platform/physics/physics.h"
 
@@ -32,6 +34,12 @@ class finishCamera final : public Component {
   void KeepOutOfFinish();
   void Update() override;
   void Inspect(FieldVisitor& v) override;
+
+ private:
+  // The course's finish triggers, found at the first look and kept: a walk of the whole scene
+  // every frame the end camera shows cost more than everything else the camera does.
+  std::vector<Ref<FinishLine>> finishes_;
+  bool searched_ = false;
 };
 
 }  // namespace sp

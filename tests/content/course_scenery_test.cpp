@@ -202,5 +202,45 @@ TEST(CourseScenery, TheSameCourseGetsTheSameSceneryAndItsLooksSky) {
   for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i], second[i]);
 }
 
+std::vector<Vec3> SceneryPlaces(const Prefab& course) {
+  Engine engine;
+  engine.Instantiate(course);
+  std::vector<Vec3> where;
+  for (const MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>(true))
+    if (r->material.name == "scenery") where.push_back(r->gameObject().transform().position());
+  return where;
+}
+
+// A loaded course places its scenery once and builds it from there: every build of it must
+// stand the same scenery, and the same file read again after an edit must stand the edited
+// course's, never the first version's (the road moved sideways would run through it).
+TEST(CourseScenery, EveryBuildOfALoadedCourseStandsItsSceneryAndAnEditedCourseItsOwn) {
+  Log::SetEcho(false);
+  auto text = [](float x) {
+    const std::string at = std::to_string(x);
+    return R"({"title": "T", "look": "dockyard", "threeStarSeconds": 20,
+      "spawn": {"position": [)" +
+           at + R"(, 0.05, 0]}, "geometry": [{"kind": "box", "size": [8, 1, 60], "position": [)" +
+           at + R"(, -0.5, 25]}], "finish": {"position": [)" + at +
+           R"(, 1.5, 50], "size": [8, 3, 6]}, "route": [{"position": [)" + at +
+           R"(, 0, 0]}, {"position": [)" + at + R"(, 0, 50]}]})";
+  };
+  const CourseLoadResult first = LoadCourseText(text(0), "t.json", ShippedCatalogue().looks);
+  ASSERT_TRUE(first.ok) << first.error;
+  const std::vector<Vec3> built = SceneryPlaces(first.prefab);
+  ASSERT_FALSE(built.empty());
+  const Prefab copy = first.prefab;  // as the game's level list holds it
+  EXPECT_EQ(SceneryPlaces(copy), built);
+  EXPECT_EQ(SceneryPlaces(first.prefab), built);
+
+  const CourseLoadResult edited = LoadCourseText(text(8), "t.json", ShippedCatalogue().looks);
+  ASSERT_TRUE(edited.ok) << edited.error;
+  ASSERT_NE(edited.info.contentHash, first.info.contentHash);
+  const Checked checked = CheckScenery(edited);
+  for (const std::string& fault : checked.faults) ADD_FAILURE() << fault;
+  EXPECT_GT(checked.props, 0);
+  EXPECT_NE(SceneryPlaces(edited.prefab), built);
+}
+
 }  // namespace
 }  // namespace sp
