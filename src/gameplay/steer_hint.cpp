@@ -51,7 +51,7 @@ void SteerHint::Update() {
   // The hint's rectangle is in its parent's frame, measured from the parent's top left corner
   // (its own anchor says so): the controls' screen place less the parent's.
   self->anchor = kAnchorTopLeft;
-  const Rect screen = engine().uiScreen();
+  const Rect screen = engine().uiSafeArea();  // clear of a phone's notch and rounded corners
   Rect parent = screen;
   for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
     if (const Widget* w = p->GetComponent<Widget>()) {

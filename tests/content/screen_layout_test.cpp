@@ -26,6 +26,24 @@ TEST(ScreenLayout, NoBannerCoversAControlOnAnyScreen) {
   EXPECT_EQ(error, "");
 }
 
+// No control sits under a phone's notch, its rounded corners or its home bar, nor off the screen,
+// on any screen shape.
+TEST(ScreenLayout, EveryControlLiesInTheSafeAreaOfTheScreen) {
+  const std::string error = WalkEveryScreen([&](const ScreenStop& stop) {
+    const Rect safe = stop.engine.uiSafeArea();
+    constexpr float kNear = 0.01f;
+    for (const ShownControl& c : ShownControls(stop.engine)) {
+      const Rect& r = c.rect;
+      EXPECT_TRUE(r.x >= safe.x - kNear && r.y >= safe.y - kNear &&
+                  r.x + r.w <= safe.x + safe.w + kNear && r.y + r.h <= safe.y + safe.h + kNear)
+          << "on the " << stop.name << " at " << stop.shape.name << ", " << c.path << " (" << r.x
+          << ", " << r.y << ", " << r.w << " x " << r.h << ") is not inside the safe area ("
+          << safe.x << ", " << safe.y << ", " << safe.w << " x " << safe.h << ")";
+    }
+  });
+  EXPECT_EQ(error, "");
+}
+
 // Escape takes a screen's way back: every screen has a control marked as the Back key, Escape
 // presses one the player can see, and where the road leaves a screen by its way back, the walk
 // leaves it by Escape and arrives where the control leads.

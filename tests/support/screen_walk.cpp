@@ -203,7 +203,11 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 const std::vector<ScreenShape>& ScreenShapes() {
   static const std::vector<ScreenShape> shapes = {
-      {"16:9", 1280, 720}, {"4:3", 1024, 768}, {"19.5:9", 2340, 1080}, {"21:9", 2520, 1080}};
+      {"16:9", 1280, 720},
+      {"4:3", 1024, 768},
+      {"19.5:9", 2340, 1080},
+      {"19.5:9 with a notch", 2532, 1170, {141, 0, 141, 63}},
+      {"21:9", 2520, 1080}};
   return shapes;
 }
 
@@ -328,7 +332,7 @@ std::string WalkEveryScreen(const std::function<void(const ScreenStop&)>& visit,
       continue;
     }
     for (const ScreenShape& shape : ScreenShapes()) {
-      host->engine().SetScreenSize(shape.width, shape.height);
+      host->engine().SetScreenSize(shape.width, shape.height, shape.safe);
       host->RunFrame();  // what lays itself out in a frame (the steering hint) follows the shape
       visit(ScreenStop{step.stop, host->engine(), shape, step.banner});
     }

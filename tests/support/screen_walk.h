@@ -16,10 +16,12 @@
 
 namespace sp::test {
 
-// Window sizes of the screen shapes the layout must serve: 16:9, 4:3, a phone's 19.5:9 and 21:9.
+// Window sizes of the screen shapes the layout must serve: 16:9, 4:3, a phone's 19.5:9 (also
+// with a notch on either side and the home bar below, held sideways) and 21:9.
 struct ScreenShape {
   const char* name;
   int width, height;
+  Engine::Insets safe{};  // how far in from each edge the screen can be seen and touched
 };
 const std::vector<ScreenShape>& ScreenShapes();
 

@@ -480,7 +480,21 @@ Rect ScreenInReference(int width, int height) {
   return {(1280 - sw) / 2, (720 - sh) / 2, sw, sh};
 }
 
-void Engine::SetScreenSize(int width, int height) { uiScreen_ = ScreenInReference(width, height); }
+void Engine::SetScreenSize(int width, int height) { SetScreenSize(width, height, Insets{}); }
+
+void Engine::SetScreenSize(int width, int height, Insets safe) {
+  uiScreen_ = ScreenInReference(width, height);
+  // Pixels to reference units at the scale the whole screen is shown at; an inset is at most
+  // half the screen, so the safe area is never turned inside out.
+  const float perPixel = uiScreen_.w / static_cast<float>(std::max(width, 1));
+  auto units = [perPixel](float inset, float whole) {
+    return std::clamp(inset * perPixel, 0.0f, whole / 2);
+  };
+  const float left = units(safe.left, uiScreen_.w), right = units(safe.right, uiScreen_.w);
+  const float top = units(safe.top, uiScreen_.h), bottom = units(safe.bottom, uiScreen_.h);
+  uiSafe_ = {uiScreen_.x + left, uiScreen_.y + top, uiScreen_.w - left - right,
+             uiScreen_.h - top - bottom};
+}
 
 void Engine::SetCovered(bool covered) {
   covered_ = covered;

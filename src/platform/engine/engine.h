@@ -226,6 +226,17 @@ class Engine {
   // 1280 x 720). The UI's 1280 x 720 reference box is fitted into it by one uniform scale and
   // centred, and widgets anchored to an edge keep their distance to that edge of the screen.
   void SetScreenSize(int width, int height);
+  // The same, on a screen whose edges are partly hidden (a phone's notch, its rounded corners,
+  // the bar of its home gesture): `safe` says how far in from each edge, in the same pixels, the
+  // screen can be seen and touched everywhere. Backdrops still cover the whole screen; whatever
+  // is laid out on a full-screen panel keeps to the safe area (`uiSafeArea`).
+  struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    constexpr bool operator==(const Insets&) const = default;
+  };
+  void SetScreenSize(int width, int height, Insets safe);
+  // The part of `uiScreen` clear of the insets, in reference units (all of it on a desktop).
+  [[nodiscard]] Rect uiSafeArea() const { return uiSafe_; }
   // The whole screen in reference units: the 1280 x 720 box, wider or taller on either side when
   // the screen's shape is not 16:9 (x or y below 0 then).
   [[nodiscard]] Rect uiScreen() const { return uiScreen_; }
@@ -286,6 +297,7 @@ class Engine {
   bool background_ = false;
   bool covered_ = false;
   Rect uiScreen_{0, 0, 1280, 720};
+  Rect uiSafe_{0, 0, 1280, 720};
   std::uint64_t sceneLoads_ = 0;
   std::uint64_t componentsCreated_ = 0;
   Ticks fixedAccumulator_ = 0;

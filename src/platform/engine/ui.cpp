@@ -1,6 +1,7 @@
 #include "platform/engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -35,15 +36,39 @@ Widget::Placement Widget::Place() const {
   for (GameObject* p = gameObject().parent(); p != nullptr; p = p->parent())
     if ((parentWidget = p->GetComponent<Widget>()) != nullptr) break;
   Vec2 origin, scale{1, 1}, extra;
+  const Engine& engine = gameObject().engine();
+  const Rect screen = engine.uiScreen();
+  Rect span = screen;        // where the parent lies on the screen
+  Vec2 authored{1280, 720};  // the parent's own size as authored
   if (parentWidget != nullptr) {
     const Placement parent = parentWidget->Place();
     origin = {parent.rect.x, parent.rect.y};
     scale = parent.scale;
     extra = {parent.size.x - parentWidget->rect.w, parent.size.y - parentWidget->rect.h};
+    span = parent.rect;
+    authored = {parentWidget->rect.w, parentWidget->rect.h};
   } else {
-    const Rect screen = gameObject().engine().uiScreen();
     origin = {screen.x, screen.y};
     extra = {screen.w - 1280, screen.h - 720};
+  }
+  // On a screen with a notch or rounded corners, what is laid out on a parent that spans the
+  // whole screen along an axis is laid out on the safe part of it instead; only what stretches
+  // (a backdrop, a fade, a full-screen group) still reaches the edges.
+  if (const Rect safe = engine.uiSafeArea(); safe != screen) {
+    auto spansScreen = [](float from, float length, float screenFrom, float screenLength) {
+      constexpr float kNear = 0.5f;
+      return std::abs(from - screenFrom) < kNear && std::abs(length - screenLength) < kNear;
+    };
+    if (anchor.x != Pin::Stretch && scale.x > 0 &&
+        spansScreen(span.x, span.w, screen.x, screen.w)) {
+      origin.x = safe.x;
+      extra.x = safe.w / scale.x - authored.x;
+    }
+    if (anchor.y != Pin::Stretch && scale.y > 0 &&
+        spansScreen(span.y, span.h, screen.y, screen.h)) {
+      origin.y = safe.y;
+      extra.y = safe.h / scale.y - authored.y;
+    }
   }
   Rect local{rect.x + animOffset.x, rect.y + animOffset.y, rect.w, rect.h};
   PinAxis(anchor.x, extra.x, local.x, local.w);

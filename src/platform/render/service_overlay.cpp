@@ -13,7 +13,7 @@ std::string PlacementName(const AdNetwork& ads, int placement) {
 }
 
 void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& ad,
-                  const Rect& screen) {
+                  const Rect& screen, const Rect& safe) {
   const bool video = ad.kind == AdKind::RewardedVideo;
   out.coversGame = true;
   out.items.push_back(
@@ -46,8 +46,9 @@ void FullScreenAd(ServiceOverlay& out, const AdNetwork& ads, const AdOnScreen& a
                          28,
                          {0.8f, 0.85f, 0.95f, 1}});
   }
-  // In the screen's top right corner, wherever that is on a screen wider or taller than 16:9.
-  const Rect close = AdCloseRect(screen);
+  // In the screen's top right corner, wherever that is on a screen wider or taller than 16:9,
+  // and clear of a phone's notch and rounded corner.
+  const Rect close = AdCloseRect(safe);
   out.closeButton = close;
   out.items.push_back({close, "button", Color::Bytes(200, 60, 60), "X", 40});
 }
@@ -74,8 +75,16 @@ ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int wi
                            std::min(24.0f, r.h * 0.4f),
                            Color::Bytes(40, 40, 50)});
     }
-    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner)
-      FullScreenAd(out, *ads, *ad, ScreenInReference(windowWidth, windowHeight));
+    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner) {
+      // The engine's safe area belongs to the screen it was laid out for (the window's size in
+      // its own units or in pixels: the same shape).
+      const Rect screen = ScreenInReference(windowWidth, windowHeight);
+      const Rect laidOut = engine.uiScreen();
+      const bool same =
+          std::abs(laidOut.w - screen.w) < 0.5f && std::abs(laidOut.h - screen.h) < 0.5f;
+      const Rect safe = same ? engine.uiSafeArea() : screen;
+      FullScreenAd(out, *ads, *ad, screen, safe);
+    }
   }
   if (const Toast* toast = engine.FindService<Toast>())
     if (const ToastRecord* t = toast->Current()) {

@@ -2,6 +2,9 @@
 // shape, and what is inside a stretched panel follows it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
 
@@ -85,6 +88,96 @@ TEST(WidgetAnchors, ChildrenFollowAStretchedParent) {
   close.anchor = kAnchorTopRight;
   EXPECT_EQ(close.ScreenRect(), (Rect{760, 260, 30, 30}));
   EXPECT_FLOAT_EQ(close.ScreenScale(), 0.5f);
+}
+
+// A phone held sideways with a notch on either side and the home bar below (2532 x 1170 pixels,
+// 141 hidden at the left and right, 63 at the bottom): what is laid out on the screen keeps its
+// distances to the safe area's edges, backdrops still cover the whole screen, and a middle stays
+// in the safe area's middle.
+TEST(WidgetAnchors, ControlsKeepToTheSafeAreaAndBackdropsCoverTheScreen) {
+  struct Case {
+    const char* what;
+    Anchor anchor;
+    Rect authored;
+    float left, top, right, bottom;  // expected gaps to the safe area's edges; NAN: not checked
+    bool middleX = false, middleY = false;  // as far from the safe area's two edges
+  };
+  const float n = NAN;
+  // clang-format off
+  const Case cases[] = {
+      {"top left", kAnchorTopLeft, {20, 16, 220, 50}, 20, 16, n, n},
+      {"top right", kAnchorTopRight, {1180, 16, 80, 70}, n, 16, 20, n},
+      {"bottom left", kAnchorBottomLeft, {20, 550, 140, 130}, 20, n, n, 40},
+      {"bottom right", kAnchorBottomRight, {1140, 470, 110, 210}, n, n, 30, 40},
+      {"top, across the middle", kAnchorTop, {440, 8, 400, 96}, n, 8, n, n, true},
+      {"middle", kAnchorMiddle, {490, 310, 300, 100}, n, n, n, n, true, true},
+  };
+  // clang-format on
+  Engine engine;
+  const Engine::Insets notch{141, 0, 141, 63};
+  engine.SetScreenSize(2532, 1170, notch);
+  const Rect screen = engine.uiScreen(), safe = engine.uiSafeArea();
+  EXPECT_EQ(screen, ScreenInReference(2532, 1170)) << "the insets do not change the scale";
+  const float perPixel = screen.h / 1170;
+  EXPECT_NEAR(safe.x - screen.x, 141 * perPixel, 1e-3);
+  EXPECT_NEAR(screen.y + screen.h - (safe.y + safe.h), 63 * perPixel, 1e-3);
+
+  GameObject& canvas = engine.CreateObject("canvas");
+  auto& root = canvas.AddComponent<Panel>();
+  root.rect = {0, 0, 1280, 720};
+  root.anchor = kAnchorFill;
+  GameObject& group = canvas.CreateChild("controls");
+  auto& groupPanel = group.AddComponent<Panel>();
+  groupPanel.rect = {0, 0, 1280, 720};
+  groupPanel.anchor = kAnchorFill;
+  EXPECT_EQ(root.ScreenRect(), screen);
+  EXPECT_EQ(groupPanel.ScreenRect(), screen) << "a full-screen group inside one still fills it";
+
+  for (GameObject* parent : {&canvas, &group}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (parent == &group ? ", two levels deep" : ""));
+      auto& w = parent->CreateChild(c.what).AddComponent<Panel>();
+      w.rect = c.authored;
+      w.anchor = c.anchor;
+      const Rect r = w.ScreenRect();
+      EXPECT_FLOAT_EQ(r.w, c.authored.w);
+      EXPECT_FLOAT_EQ(r.h, c.authored.h);
+      if (!std::isnan(c.left)) {
+        EXPECT_NEAR(r.x - safe.x, c.left, 1e-3);
+      }
+      if (!std::isnan(c.top)) {
+        EXPECT_NEAR(r.y - safe.y, c.top, 1e-3);
+      }
+      if (!std::isnan(c.right)) {
+        EXPECT_NEAR(safe.x + safe.w - (r.x + r.w), c.right, 1e-3);
+      }
+      if (c.middleX) {
+        EXPECT_NEAR(r.x - safe.x, safe.x + safe.w - (r.x + r.w), 1e-3);
+      }
+      if (c.middleY) {
+        EXPECT_NEAR(r.y - safe.y, safe.y + safe.h - (r.y + r.h), 1e-3);
+      }
+      if (!std::isnan(c.bottom)) {
+        EXPECT_NEAR(safe.y + safe.h - (r.y + r.h), c.bottom, 1e-3);
+      }
+    }
+  }
+  // Something inside a control that was moved in is not moved again.
+  auto& bar = canvas.CreateChild("bar").AddComponent<Panel>();
+  bar.rect = {0, 0, 400, 96};
+  bar.anchor = kAnchorTopLeft;
+  auto& coin = bar.gameObject().CreateChild("coin").AddComponent<Panel>();
+  coin.rect = {10, 10, 40, 40};
+  coin.anchor = kAnchorTopLeft;
+  EXPECT_NEAR(bar.ScreenRect().x, safe.x, 1e-3);
+  EXPECT_NEAR(coin.ScreenRect().x, safe.x + 10, 1e-3);
+
+  // Insets past the middle leave a safe area of nothing, never one turned inside out.
+  engine.SetScreenSize(1280, 720, {900, 0, 900, 0});
+  EXPECT_GE(engine.uiSafeArea().w, 0.0f);
+  // A desktop's screen has no insets: the safe area is the screen.
+  engine.SetScreenSize(2520, 1080);
+  EXPECT_EQ(engine.uiSafeArea(), engine.uiScreen());
 }
 
 TEST(WidgetAnchors, TheScreenInReferenceUnitsHoldsTheWholeBox) {

@@ -64,6 +64,26 @@ TEST_F(ServiceOverlayTest, ARewardedVideoCountsDownAndClosingItEarlyGivesNoRewar
   EXPECT_EQ(rewards, 0);
 }
 
+// On a phone with a notch, the ad's close control keeps clear of it, and a press there closes.
+TEST_F(ServiceOverlayTest, TheAdsCloseControlKeepsClearOfANotch) {
+  const int w = 2532, h = 1170;
+  engine.SetScreenSize(w, h, {141, 0, 141, 63});
+  ads.LoadInterstitial(1);
+  Run(1);
+  ads.ShowInterstitial(1);
+  Run(0.1);
+  const ServiceOverlay o = BuildServiceOverlay(engine, w, h);
+  ASSERT_TRUE(o.closeButton.has_value());
+  const Rect c = *o.closeButton, safe = engine.uiSafeArea();
+  EXPECT_GE(c.x, safe.x);
+  EXPECT_LE(c.x + c.w, safe.x + safe.w);
+  EXPECT_GE(c.y, safe.y);
+  EXPECT_EQ(c, AdCloseRect(safe));
+  EXPECT_TRUE(PressServiceOverlay(engine, {c.x + c.w / 2, c.y + c.h / 2}, w, h));
+  Run(0.1);
+  EXPECT_FALSE(ads.onScreen().has_value());
+}
+
 TEST_F(ServiceOverlayTest, AnInterstitialWaitsForItsCloseButtonOrTheBackKey) {
   ads.LoadInterstitial(1);
   Run(1);
