@@ -132,6 +132,7 @@ bool Button::Click() {
 void Button::PointerDown() {
   if (!isActiveAndEnabled() || !interactable || pressed_) return;
   pressed_ = true;
+  pressFrame_ = engine().frameCount();
   auto handlers = onDown;
   for (auto& h : handlers) h();
 }
@@ -143,7 +144,14 @@ void Button::PointerUp() {
   for (auto& h : handlers) h();
 }
 
-void Button::OnDisable() { pressed_ = false; }
+bool Button::heldThisFrame() const {
+  return pressed_ || (pressFrame_ != 0 && pressFrame_ == engine().frameCount());
+}
+
+void Button::OnDisable() {
+  pressed_ = false;
+  pressFrame_ = 0;  // a hidden control gives nothing, not even the rest of this frame's tap
+}
 
 void Button::Inspect(FieldVisitor& v) {
   SP_FIELD(v, interactable);

@@ -137,6 +137,9 @@ class Button final : public Widget {
   std::vector<std::function<void()>> onDown;
   std::vector<std::function<void()>> onUp;
   [[nodiscard]] bool pressed() const { return pressed_; }
+  // Held at some moment of this frame: held now, or pressed and let go again within the frame
+  // (a quick tap, or a slow frame): a control that is read once a frame still sees that press.
+  [[nodiscard]] bool heldThisFrame() const;
 
   // Runs the click handlers when active and interactable; gives whether it did.
   bool Click();
@@ -147,6 +150,7 @@ class Button final : public Widget {
 
  private:
   bool pressed_ = false;
+  std::uint64_t pressFrame_ = 0;  // the frame of the last press, counted from 1
 };
 
 // The switch a toggle draws at the right end of its rectangle (screen units in, screen units

@@ -18,6 +18,16 @@ Vec2 DragValue(const DragControl& d, Vec2 start, Vec2 now) {
           std::clamp((start.y - now.y) / half, -1.0f, 1.0f)};
 }
 
+// Whether a pointer at `point` is still on a held button: on its rectangle widened by a quarter of
+// its larger side all round, so the shrink of a pressed pedal or a thumb that rolls a little does
+// not let go of it.
+bool StillOn(const Button& b, Vec2 point) {
+  const Rect r = b.ScreenRect();
+  const float slack = std::max(r.w, r.h) / 4;
+  return point.x >= r.x - slack && point.x <= r.x + r.w + slack && point.y >= r.y - slack &&
+         point.y <= r.y + r.h + slack;
+}
+
 }  // namespace
 
 void PointerRouter::Report(InputAct::Kind kind, const Component& control, bool on) const {
@@ -47,6 +57,13 @@ void PointerRouter::Down(const Engine& engine, Vec2 point) {
 }
 
 void PointerRouter::Move(Vec2 point) {
+  // A finger that slides off a held button lets go of it (a pedal stops driving), and its release
+  // elsewhere clicks nothing.
+  if (Button* b = button_.get(); b != nullptr && !StillOn(*b, point)) {
+    if (b->pressed()) Report(InputAct::Kind::Release, *b);
+    b->PointerUp();
+    button_ = nullptr;
+  }
   if (DragControl* d = drag_.get(); d != nullptr && d->isActiveAndEnabled()) {
     Report(InputAct::Kind::Drag, *d);
     d->value = DragValue(*d, start_, point);

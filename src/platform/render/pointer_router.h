@@ -22,9 +22,10 @@ using InputObserver = std::function<void(const InputAct&)>;
 
 // Turns presses, moves and releases of one pointer (the mouse or one finger), in reference units,
 // into what the widgets expect: a button is held down while pressed and clicked when released
-// over it, a toggle flips when released over it, a drag control follows the pointer from where it
-// was pressed (half its width for full deflection; screen up is positive) and springs back to
-// the middle when let go. Call these from the engine's input phase.
+// over it (a pointer that slides well off it lets go of it and clicks nothing), a toggle flips when
+// released over it, a drag control follows the pointer from where it was pressed (half its width
+// for full deflection; screen up is positive) and springs back to the middle when let go. Call
+// these from the engine's input phase.
 class PointerRouter {
  public:
   void Down(const Engine& engine, Vec2 point);

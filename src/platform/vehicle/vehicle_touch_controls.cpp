@@ -9,10 +9,11 @@
 namespace sp {
 namespace {
 
-// A control counts only while it is on screen: a hidden pedal or wheel gives nothing.
+// A control counts only while it is on screen: a hidden pedal or wheel gives nothing. A tap that
+// began and ended within this frame counts for the frame, or a quick tap would do nothing.
 bool Held(const Ref<Button>& b) {
   const Button* button = b.get();
-  return button != nullptr && button->gameObject().activeInHierarchy() && button->pressed();
+  return button != nullptr && button->gameObject().activeInHierarchy() && button->heldThisFrame();
 }
 
 const DragControl* Shown(const Ref<DragControl>& d) {

@@ -88,6 +88,15 @@ class GameWindowTest : public ::testing::Test {
   void WindowEvent(Uint8 what) { Push(WindowEventOf(what)); }
   void Mouse(Uint32 type, int x, int y) { Push(MouseEvent(type, x, y)); }
   void Key(SDL_Keycode key) { Push(KeyEvent(key)); }
+  // A finger's event at a place in window pixels (the window is 1280 x 720).
+  void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x / 1280;
+    e.tfinger.y = y / 720;
+    Push(e);
+  }
   bool Frame() {
     bool open = window->PumpEvents(engine);
     engine.RunFrameSeconds(1.0 / 60);
@@ -135,27 +144,64 @@ TEST_F(GameWindowTest, AClickAndTheBackKeyReachTheButtonsAndClosingEndsTheLoop) 
 }
 
 TEST_F(GameWindowTest, TwoFingersHoldTwoControlsAtOnce) {
-  auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x / 1280;
-    e.tfinger.y = y / 720;
-    Push(e);
-  };
-  finger(SDL_FINGERDOWN, 1, 640, 540);  // on Play
-  finger(SDL_FINGERDOWN, 2, 70, 50);    // on Back
+  Finger(SDL_FINGERDOWN, 1, 640, 540);  // on Play
+  Finger(SDL_FINGERDOWN, 2, 70, 50);    // on Back
   Frame();
   EXPECT_TRUE(play->pressed());
   EXPECT_TRUE(back->pressed());
-  finger(SDL_FINGERUP, 2, 70, 50);
+  Finger(SDL_FINGERUP, 2, 70, 50);
   Frame();
   EXPECT_TRUE(play->pressed()) << "the other finger still holds it";
   EXPECT_FALSE(back->pressed());
-  finger(SDL_FINGERUP, 1, 640, 540);
+  Finger(SDL_FINGERUP, 1, 640, 540);
   Frame();
   EXPECT_FALSE(play->pressed());
   EXPECT_EQ(clicks, (std::vector<std::string>{"Back", "Play"}));
+}
+
+// A thumb on the gas and another on the steering wheel, each followed by its own id: moving one
+// never moves the other's control, and a finger that slides off the pedal lets go of it.
+TEST_F(GameWindowTest, OneFingerOnThePedalAndOneOnTheWheelEachKeepTheirOwn) {
+  GameObject& hud = engine.CreateObject("HUD");
+  hud.AddComponent<Panel>().rect = {0, 0, 1280, 720};
+  Button& gas = MakeButton(hud, "Gas", {1140, 470, 110, 210});
+  DragControl& wheel = hud.CreateChild("Wheel").AddComponent<DragControl>();
+  wheel.rect = {40, 420, 260, 260};
+  Finger(SDL_FINGERDOWN, 7, 1195, 575);  // gas
+  Finger(SDL_FINGERDOWN, 3, 170, 550);   // wheel
+  Frame();
+  EXPECT_TRUE(gas.pressed());
+  EXPECT_TRUE(wheel.held);
+  Finger(SDL_FINGERMOTION, 3, 170 + 65, 550);
+  Finger(SDL_FINGERMOTION, 7, 1200, 590);  // a thumb rolls a little on the pedal
+  Frame();
+  EXPECT_FLOAT_EQ(wheel.value.x, 0.5f);
+  EXPECT_TRUE(gas.pressed());
+  Finger(SDL_FINGERMOTION, 7, 900, 300);  // off the pedal
+  Frame();
+  EXPECT_FALSE(gas.pressed());
+  EXPECT_TRUE(wheel.held) << "the other finger still turns the wheel";
+  EXPECT_FLOAT_EQ(wheel.value.x, 0.5f);
+  Finger(SDL_FINGERUP, 7, 900, 300);
+  Finger(SDL_FINGERUP, 3, 170 + 65, 550);
+  Frame();
+  EXPECT_FALSE(wheel.held);
+  EXPECT_EQ(wheel.value, (Vec2{0, 0}));
+  EXPECT_TRUE(clicks.empty()) << "a finger let go of the pedal off it";
+}
+
+// A tap whose touch start and end arrive before the same frame (a quick finger, a slow frame)
+// still presses and clicks, on a touch screen and with the mouse.
+TEST_F(GameWindowTest, APressAndReleaseWithinOneFrameStillClick) {
+  Finger(SDL_FINGERDOWN, 1, 640, 540);
+  Finger(SDL_FINGERUP, 1, 640, 540);
+  Frame();
+  Mouse(SDL_MOUSEBUTTONDOWN, 70, 50);
+  Mouse(SDL_MOUSEBUTTONUP, 70, 50);
+  Frame();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Play", "Back"}));
+  EXPECT_FALSE(play->pressed());
+  EXPECT_FALSE(back->pressed());
 }
 
 // What the player's input did reaches the window's listener just before it happens, and only

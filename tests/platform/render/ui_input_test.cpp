@@ -133,6 +133,42 @@ TEST_F(UiTest, AButtonIsHeldWhilePressedAndClickedOnlyWhenReleasedOverIt) {
   EXPECT_EQ(clicks.size(), 1u);
 }
 
+// A finger that slides off a held control lets go of it at once (a pedal stops driving), while
+// one that only rolls a little on it, or onto the rim a pressed pedal shrank from, keeps it.
+TEST_F(UiTest, APointerThatSlidesOffAHeldButtonLetsGoOfIt) {
+  GameObject& canvas = Canvas("Canvas");
+  Button& gas = MakeButton(canvas, "Gas", {1000, 500, 100, 200});
+  struct Case {
+    const char* what;
+    Vec2 to;
+    bool held;
+  };
+  const Case cases[] = {
+      {"within it", {1090, 690}, true},
+      {"just past its side", {1110, 600}, true},
+      {"just past its bottom", {1050, 715}, true},
+      {"well to its left", {900, 600}, false},
+      {"well above it", {1050, 420}, false},
+      {"across the screen", {100, 100}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointerRouter pointer;
+    pointer.Down(engine, {1050, 600});
+    gas.transform().SetLocalScale({0.8f, 0.8f, 1});  // the HUD shrinks a pressed pedal
+    pointer.Move(c.to);
+    EXPECT_EQ(gas.pressed(), c.held);
+    // Back on it: a control let go of stays let go until a fresh press.
+    pointer.Move({1050, 600});
+    EXPECT_EQ(gas.pressed(), c.held);
+    const std::size_t before = clicks.size();
+    pointer.Up(engine, {1050, 600});
+    EXPECT_EQ(clicks.size(), before + (c.held ? 1 : 0));
+    EXPECT_FALSE(gas.pressed());
+    gas.transform().SetLocalScale({1, 1, 1});
+  }
+}
+
 TEST_F(UiTest, AToggleFlipsWhenReleasedOverItUnlessItCannotBeUsed) {
   GameObject& canvas = Canvas("Canvas");
   Image& look = Picture(canvas, "Music", {100, 100, 200, 60}, "toggle");

@@ -101,6 +101,52 @@ TEST_F(VehicleTouchControlsTest, AHiddenPedalGivesNoThrottle) {
   }
 }
 
+// A tap that begins and ends within one frame (a quick finger, a slow frame) still drives for
+// that frame, and only for that frame; a hidden control's tap gives nothing.
+TEST_F(VehicleTouchControlsTest, ATapWithinOneFrameCountsForThatFrame) {
+  struct Case {
+    const char* what;
+    Button* control;
+    float throttle, brake, steer;
+    bool handbrake;
+  };
+  const Case cases[] = {
+      {"gas", gas, 1, 0, 0, false},
+      {"brake", brake, 0, 1, 0, false},
+      {"handbrake", handbrake, 0, 0, 0, true},
+      {"right", right, 0, 0, 1, false},
+      {"left", left, 0, 0, -1, false},
+  };
+  touch->SetTouchControlMode(VehicleTouchControls::Buttons);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Button* control = c.control;
+    engine.QueueInput([control] {
+      control->PointerDown();
+      control->PointerUp();
+    });
+    VehicleInput in = Read();
+    EXPECT_FALSE(control->pressed());
+    EXPECT_EQ(in.throttle, c.throttle);
+    EXPECT_EQ(in.brake, c.brake);
+    EXPECT_EQ(in.steer, c.steer);
+    EXPECT_EQ(in.handbrake, c.handbrake);
+    in = Read();
+    EXPECT_EQ(in.throttle, 0.0f);
+    EXPECT_EQ(in.brake, 0.0f);
+    EXPECT_EQ(in.steer, 0.0f);
+    EXPECT_FALSE(in.handbrake);
+  }
+  // Tapped, then hidden in the same frame: nothing.
+  engine.QueueInput([this] {
+    gas->PointerDown();
+    gas->PointerUp();
+    Show(gas, false);
+    Show(gas, true);
+  });
+  EXPECT_EQ(Read().throttle, 0.0f);
+}
+
 TEST_F(VehicleTouchControlsTest, TheShownThrottlePedalChoosesTheGear) {
   Show(gas, false);
   Show(reverse, true);
