@@ -44,7 +44,9 @@ void SteerHint::Update() {
     take(Shown(t->steeringWheel));
     text = "Turn the wheel to steer";
   }
-  if (t->mode() == VehicleTouchControls::Tilt) text = "Tilt to steer: arrow keys or stick";
+  if (t->mode() == VehicleTouchControls::Tilt)
+    text = engine().deviceInput.tiltSensed ? "Tilt the phone to steer"
+                                           : "Tilt to steer: arrow keys or stick";
   if (!found) return;
   if (Text* c = caption.get(); c != nullptr && c->text != text) c->text = text;
 

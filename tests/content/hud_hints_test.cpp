@@ -56,15 +56,19 @@ TEST_F(HudHints, TheSteeringHintSaysWhatToDoInTheModeShownBesideItsControls) {
     const char* steering;
     const char* says;
     std::vector<const char*> controlsShown;
+    bool tiltSensed = false;  // a phone that reports its tilt
   };
   const Case cases[] = {
       {0, "Steerbuttons", "Hold < or > to steer", {"LeftButton", "RightButton"}},
       {2, "Steerwheels", "Turn the wheel to steer", {"SteeringWheel"}},
       {3, "Steerbuttons", "Drag the stick to steer", {"Joystick", "LeftButton", "RightButton"}},
       {1, "Steerbuttons", "Tilt to steer: arrow keys or stick", {"LeftButton", "RightButton"}},
+      {1, "Steerbuttons", "Tilt the phone to steer", {"LeftButton", "RightButton"}, true},
+      {0, "Steerbuttons", "Hold < or > to steer", {"LeftButton", "RightButton"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
+    engine.deviceInput.tiltSensed = c.tiltSensed;
     StartLevel(1, c.controls, c.steering);
     GameObject& hint = Find("DragHint");
     ASSERT_TRUE(hint.activeInHierarchy()) << "the first level shows it";

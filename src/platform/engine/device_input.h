@@ -11,6 +11,8 @@ struct DeviceInput {
   float steer = 0;     // -1..1
   bool handbrake = false;
   float tilt = 0;  // -1..1, the device's sideways tilt
+  // The tilt comes from the device itself (a phone's sensor), not from keys or a stick.
+  bool tiltSensed = false;
 };
 
 }  // namespace sp

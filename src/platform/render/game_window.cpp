@@ -15,6 +15,7 @@
 #include "platform/render/frame_signature.h"
 #include "platform/render/gl.h"
 #include "platform/render/gl_renderer.h"
+#include "platform/render/page_device.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
 #include "platform/vehicle/vehicle_camera.h"
@@ -184,6 +185,7 @@ void GameWindow::SetBackgrounded(Engine& engine, bool background) {
     for (auto& [id, router] : fingers_) router.Cancel();
     fingers_.clear();
     engine.deviceInput = {};
+    deviceTilt_.reset();  // read afresh on the way back
   }
   Report(background ? InputAct::Kind::Background : InputAct::Kind::Foreground);
   engine.SetApplicationPaused(background);
@@ -208,8 +210,9 @@ bool GameWindow::PumpEvents(Engine& engine) {
   bool open = true;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(Win(window_), &ww, &wh);
-  // The UI is laid out on the window's shape before the frame's input and updates use it.
-  engine.SetScreenSize(ww, wh);
+  // The UI is laid out on the window's shape, clear of a phone's notch, before the frame's input
+  // and updates use it.
+  engine.SetScreenSize(ww, wh, SafeAreaInsets());
   const UiFit fit = UiFit::For(ww, wh);  // mouse positions come in window units
   bool keysChanged = false;
   SDL_Event e;
@@ -337,7 +340,12 @@ bool GameWindow::PumpEvents(Engine& engine) {
         break;
     }
   }
-  // Only a key that went down or up changes the driving input, so a script's input stands.
+  // Only a key that went down or up, or a new reading of the device's tilt, changes the driving
+  // input, so a script's input stands.
+  if (const std::optional<float> tilt = DeviceTilt(); tilt && tilt != deviceTilt_) {
+    deviceTilt_ = tilt;
+    keysChanged = true;
+  }
   if (keysChanged) UpdateKeys(engine);
   return open;
 }
@@ -395,8 +403,11 @@ void GameWindow::UpdateKeys(Engine& engine) {
       in.steer = std::clamp(stick, -1.0f, 1.0f);
     if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A) != 0) in.handbrake = true;
   }
-  // Tilting the phone is the same key pair (or stick) as steering on a desk.
+  // Tilting the phone is the same key pair (or stick) as steering on a desk; where the device
+  // reports its tilt, the stronger of the two.
   in.tilt = in.steer;
+  if (deviceTilt_ && std::fabs(*deviceTilt_) > std::fabs(in.tilt)) in.tilt = *deviceTilt_;
+  in.tiltSensed = deviceTilt_.has_value();
 }
 
 void GameWindow::WaitEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }

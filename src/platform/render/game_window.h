@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,7 @@ class GameWindow {
   bool drewScene_ = false;
   bool presented_ = false;  // a picture is on the screen
   bool soundTried_ = false;
+  std::optional<float> deviceTilt_;  // the device's last tilt reading, where it reports one
   bool vsyncOn_ = false;
   std::string glVersion_;
 };
