@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
@@ -28,8 +29,23 @@ Engine::Insets SafeAreaInsets() {
   sp_page_safe_area(v);
   return {v[0], v[1], v[2], v[3]};
 #else
-  return {};
+  return InsetsFromText(std::getenv("STUNTPARK_SAFE_AREA")).value_or(Engine::Insets{});
 #endif
+}
+
+std::optional<Engine::Insets> InsetsFromText(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  float v[4] = {0, 0, 0, 0};
+  const char* at = text;
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtof(at, &end);
+    if (end == at || !std::isfinite(v[i]) || v[i] < 0) return std::nullopt;
+    at = end;
+    if (i < 3 && *at++ != ',') return std::nullopt;
+  }
+  if (*at != '\0') return std::nullopt;
+  return Engine::Insets{v[0], v[1], v[2], v[3]};
 }
 
 std::optional<float> DeviceTilt() {

@@ -10,8 +10,13 @@ namespace sp::render {
 // safe area of its screen and its tilt. A desktop window has neither.
 
 // How far in from each edge of the window, in window units, its screen can be seen and touched
-// (a notch, rounded corners, a home bar); none on a desktop.
+// (a notch, rounded corners, a home bar). A desktop has none, unless STUNTPARK_SAFE_AREA gives
+// them ("left,top,right,bottom"), to see a phone's layout in a window.
 Engine::Insets SafeAreaInsets();
+
+// Insets written as "left,top,right,bottom" (each a number of window units, none below 0);
+// nothing when the text is not four such numbers.
+std::optional<Engine::Insets> InsetsFromText(const char* text);
 
 // The device's sideways tilt as a steering input, -1 (full left) .. 1 (full right), once the
 // browser reports the device's orientation (and the player allowed it where the browser asks);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_env.h"
+
 namespace sp::render {
 namespace {
 
@@ -35,8 +37,45 @@ TEST(PageDevice, ASmallRollIsStraightAheadAndFullLockComesAtTwentyFiveDegrees) {
 }
 
 TEST(PageDevice, ADesktopHasNoNotchAndNoTilt) {
+  const sp::testing::ScopedEnv none("STUNTPARK_SAFE_AREA", nullptr);
   EXPECT_EQ(SafeAreaInsets(), Engine::Insets{});
   EXPECT_FALSE(DeviceTilt().has_value());
+}
+
+// A window on a desk can be given a phone's insets, to see its layout.
+TEST(PageDevice, ADesktopWindowTakesTheInsetsItIsGiven) {
+#if defined(__EMSCRIPTEN__)
+  GTEST_SKIP() << "the page gives the insets";
+#endif
+  {
+    const sp::testing::ScopedEnv notch("STUNTPARK_SAFE_AREA", "47,0,47.5,21");
+    EXPECT_EQ(SafeAreaInsets(), (Engine::Insets{47, 0, 47.5f, 21}));
+  }
+  const sp::testing::ScopedEnv wrong("STUNTPARK_SAFE_AREA", "47,0");
+  EXPECT_EQ(SafeAreaInsets(), Engine::Insets{}) << "a wrong text gives none";
+}
+
+TEST(PageDevice, InsetsAreReadFromFourNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<Engine::Insets> insets;
+  };
+  const Case cases[] = {
+      {"141,0,141,63", Engine::Insets{141, 0, 141, 63}},
+      {"0,0,0,0", Engine::Insets{}},
+      {"1.5,2,3,4", Engine::Insets{1.5f, 2, 3, 4}},
+      {"", std::nullopt},
+      {"141,0,141", std::nullopt},
+      {"141,0,141,63,5", std::nullopt},
+      {"141;0;141;63", std::nullopt},
+      {"141,-1,141,63", std::nullopt},
+      {"141,0,141,63px", std::nullopt},
+      {"a,b,c,d", std::nullopt},
+      {"141,,141,63", std::nullopt},
+      {"inf,0,0,0", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InsetsFromText(c.text), c.insets) << '"' << c.text << '"';
+  EXPECT_EQ(InsetsFromText(nullptr), std::nullopt);
 }
 
 }  // namespace
