@@ -15,8 +15,7 @@ TEST(ScreenLayout, NoBannerCoversAControlOnAnyScreen) {
     const std::vector<ShownControl> controls = ShownControls(stop.engine);
     EXPECT_FALSE(controls.empty()) << stop.name << " offers no control at all";
     const ScreenShape& shape = stop.shape;
-    const Rect strip =
-        BannerRect(banner, static_cast<float>(shape.width), static_cast<float>(shape.height));
+    const Rect strip = BannerRect(banner, stop.engine.uiSafeArea());
     for (const ShownControl& c : controls)
       EXPECT_FALSE(Overlap(c.rect, strip))
           << "on the " << stop.name << " at " << shape.name << ", the banner (" << strip.x << ", "

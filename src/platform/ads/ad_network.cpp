@@ -246,15 +246,19 @@ void AdNetwork::Close() { FinishShowing(false); }
 Rect BannerRect(const ShownBanner& banner, float windowWidth, float windowHeight) {
   const float w = std::max(windowWidth, 1.0f), h = std::max(windowHeight, 1.0f);
   const float scale = std::min(w / 1280, h / 720);
-  // The window's bottom edge in reference units (below 720 when the window is taller).
-  const float bottom = 720 + (h - 720 * scale) / 2 / scale;
+  // The window in reference units (its bottom below 720 when the window is taller).
+  const float sh = h / scale, sw = w / scale;
+  return BannerRect(banner, Rect{(1280 - sw) / 2, (720 - sh) / 2, sw, sh});
+}
+
+Rect BannerRect(const ShownBanner& banner, const Rect& safeArea) {
   Rect r = kBannerStrip;
   if (banner.view.size) {
     r.w = banner.view.size->x;
     r.h = banner.view.size->y;
     r.x = (1280 - r.w) / 2;
   }
-  r.y = bottom - r.h;
+  r.y = safeArea.y + safeArea.h - r.h;
   if (banner.view.position) {
     r.x = banner.view.position->x;
     r.y = banner.view.position->y;

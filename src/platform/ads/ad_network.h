@@ -117,6 +117,9 @@ inline constexpr Rect kBannerStrip{320, 654, 640, 66};
 // 16:9 that is below the game's 1280 x 720, never higher than the strip. A size or position the
 // game gave places it there instead.
 Rect BannerRect(const ShownBanner& banner, float windowWidth = 1280, float windowHeight = 720);
+// The same on a screen laid out around a safe area (`Engine::uiSafeArea`): at its bottom centre,
+// above a phone's home bar.
+Rect BannerRect(const ShownBanner& banner, const Rect& safeArea);
 
 struct AdOnScreen {
   AdKind kind = AdKind::Interstitial;

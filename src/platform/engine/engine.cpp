@@ -472,28 +472,42 @@ void Engine::SetApplicationPaused(bool paused) {
   UpdatePaused();
 }
 
-Rect ScreenInReference(int width, int height) {
-  const float w = static_cast<float>(std::max(width, 1));
-  const float h = static_cast<float>(std::max(height, 1));
+namespace {
+
+// The reference box fitted into a w x h area (each at least 1) and centred: the area in
+// reference units.
+Rect FitReference(float w, float h) {
   const float scale = std::min(w / 1280, h / 720);
   const float sw = w / scale, sh = h / scale;
   return {(1280 - sw) / 2, (720 - sh) / 2, sw, sh};
 }
 
+}  // namespace
+
+Rect ScreenInReference(int width, int height) {
+  return FitReference(static_cast<float>(std::max(width, 1)),
+                      static_cast<float>(std::max(height, 1)));
+}
+
 void Engine::SetScreenSize(int width, int height) { SetScreenSize(width, height, Insets{}); }
 
 void Engine::SetScreenSize(int width, int height, Insets safe) {
-  uiScreen_ = ScreenInReference(width, height);
-  // Pixels to reference units at the scale the whole screen is shown at; an inset is at most
-  // half the screen, so the safe area is never turned inside out.
-  const float perPixel = uiScreen_.w / static_cast<float>(std::max(width, 1));
-  auto units = [perPixel](float inset, float whole) {
-    return std::clamp(inset * perPixel, 0.0f, whole / 2);
-  };
-  const float left = units(safe.left, uiScreen_.w), right = units(safe.right, uiScreen_.w);
-  const float top = units(safe.top, uiScreen_.h), bottom = units(safe.bottom, uiScreen_.h);
-  uiSafe_ = {uiScreen_.x + left, uiScreen_.y + top, uiScreen_.w - left - right,
-             uiScreen_.h - top - bottom};
+  // The 1280 x 720 box is fitted into the safe area, not the whole screen, so what is authored
+  // for that box still fits when the home bar takes some of the height; the screen is the safe
+  // area grown by the insets at the same scale. An inset is at most half the screen, so the safe
+  // area is never turned inside out.
+  const float w = static_cast<float>(std::max(width, 1)),
+              h = static_cast<float>(std::max(height, 1));
+  auto clamp = [](float inset, float whole) { return std::clamp(inset, 0.0f, whole / 2); };
+  const float left = clamp(safe.left, w), right = clamp(safe.right, w);
+  const float top = clamp(safe.top, h), bottom = clamp(safe.bottom, h);
+  const float safeW = std::max(w - left - right, 1.0f), safeH = std::max(h - top - bottom, 1.0f);
+  uiSafe_ = FitReference(safeW, safeH);
+  const float perPixel = uiSafe_.w / safeW;
+  const bool none = left == 0 && right == 0 && top == 0 && bottom == 0;
+  uiScreen_ = none ? uiSafe_
+                   : Rect{uiSafe_.x - left * perPixel, uiSafe_.y - top * perPixel, w * perPixel,
+                          h * perPixel};
 }
 
 void Engine::SetCovered(bool covered) {

@@ -228,8 +228,10 @@ class Engine {
   void SetScreenSize(int width, int height);
   // The same, on a screen whose edges are partly hidden (a phone's notch, its rounded corners,
   // the bar of its home gesture): `safe` says how far in from each edge, in the same pixels, the
-  // screen can be seen and touched everywhere. Backdrops still cover the whole screen; whatever
-  // is laid out on a full-screen panel keeps to the safe area (`uiSafeArea`).
+  // screen can be seen and touched everywhere. The reference box is then fitted into the safe
+  // area (`uiSafeArea`), and whatever is laid out on a full-screen panel keeps to it, as on a
+  // screen of its shape; backdrops still cover the whole screen, which reaches past the box's
+  // scale by the insets. Draw and read the pointer at the engine's own `uiScreen`.
   struct Insets {
     float left = 0, top = 0, right = 0, bottom = 0;
     constexpr bool operator==(const Insets&) const = default;

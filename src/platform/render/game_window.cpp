@@ -213,7 +213,7 @@ bool GameWindow::PumpEvents(Engine& engine) {
   // The UI is laid out on the window's shape, clear of a phone's notch, before the frame's input
   // and updates use it.
   engine.SetScreenSize(ww, wh, SafeAreaInsets());
-  const UiFit fit = UiFit::For(ww, wh);  // mouse positions come in window units
+  const UiFit fit = UiFit::For(ww, wh, engine.uiScreen());  // mouse positions come in window units
   bool keysChanged = false;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {

@@ -563,7 +563,7 @@ void GlRenderer::GatherUi(const Engine& engine, const std::vector<const Widget*>
   uiHash_ = 1469598103934665603ull;
   HashUi(&width, sizeof width);
   HashUi(&height, sizeof height);
-  const UiFit fit = UiFit::For(width, height);
+  const UiFit fit = UiFit::For(width, height, engine.uiScreen());
   for (const Widget* w : widgets) DrawWidget(*w, fit);
   DrawOverlay(BuildServiceOverlay(engine, width, height), fit);
   Flush();

@@ -1,5 +1,6 @@
 #include "platform/render/service_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ads/ad_network.h"
@@ -62,10 +63,19 @@ Rect AdCloseRect(const Rect& screen) {
 
 ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int windowHeight) {
   ServiceOverlay out;
+  // The engine's screen and safe area when they were laid out for this window's shape (its size
+  // in window units or in pixels), else the plain fit of the window.
+  Rect screen = ScreenInReference(windowWidth, windowHeight), safe = screen;
+  const Rect laidOut = engine.uiScreen();
+  const float shape =
+      static_cast<float>(std::max(windowWidth, 1)) / static_cast<float>(std::max(windowHeight, 1));
+  if (laidOut.h > 0 && std::abs(laidOut.w / laidOut.h - shape) < 1e-3f * shape) {
+    screen = laidOut;
+    safe = engine.uiSafeArea();
+  }
   if (const AdNetwork* ads = engine.FindService<AdNetwork>()) {
     if (const auto& banner = ads->banner()) {
-      const Rect r =
-          BannerRect(*banner, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
+      const Rect r = BannerRect(*banner, safe);
       out.banner = r;
       out.items.push_back({r, "rect", Color::Bytes(250, 250, 245), "", 24});
       out.items.push_back({r,
@@ -75,16 +85,8 @@ ServiceOverlay BuildServiceOverlay(const Engine& engine, int windowWidth, int wi
                            std::min(24.0f, r.h * 0.4f),
                            Color::Bytes(40, 40, 50)});
     }
-    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner) {
-      // The engine's safe area belongs to the screen it was laid out for (the window's size in
-      // its own units or in pixels: the same shape).
-      const Rect screen = ScreenInReference(windowWidth, windowHeight);
-      const Rect laidOut = engine.uiScreen();
-      const bool same =
-          std::abs(laidOut.w - screen.w) < 0.5f && std::abs(laidOut.h - screen.h) < 0.5f;
-      const Rect safe = same ? engine.uiSafeArea() : screen;
+    if (auto ad = ads->onScreen(); ad && ad->kind != AdKind::Banner)
       FullScreenAd(out, *ads, *ad, screen, safe);
-    }
   }
   if (const Toast* toast = engine.FindService<Toast>())
     if (const ToastRecord* t = toast->Current()) {

@@ -1,6 +1,7 @@
 #include "platform/render/ui_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sp::render {
 namespace {
@@ -19,6 +20,19 @@ UiFit UiFit::For(int windowWidth, int windowHeight) {
   f.scale = std::min(w / kReferenceWidth, h / kReferenceHeight);
   f.offsetX = (w - kReferenceWidth * f.scale) / 2;
   f.offsetY = (h - kReferenceHeight * f.scale) / 2;
+  return f;
+}
+
+UiFit UiFit::For(int windowWidth, int windowHeight, const Rect& screen) {
+  // A screen laid out for another shape (none yet this frame) says nothing of this window.
+  const float w = static_cast<float>(std::max(windowWidth, 1));
+  const float h = static_cast<float>(std::max(windowHeight, 1));
+  if (!(screen.w > 0) || !(screen.h > 0) || std::abs(screen.w / screen.h - w / h) > 1e-3f * w / h)
+    return For(windowWidth, windowHeight);
+  UiFit f;
+  f.scale = w / screen.w;
+  f.offsetX = -screen.x * f.scale;
+  f.offsetY = -screen.y * f.scale;
   return f;
 }
 

@@ -15,6 +15,10 @@ inline constexpr float kReferenceHeight = 720;
 struct UiFit {
   float scale = 1, offsetX = 0, offsetY = 0;
   static UiFit For(int windowWidth, int windowHeight);
+  // The window showing `screen`, the engine's screen in reference units (`Engine::uiScreen`, laid
+  // out for the window's shape): on a phone with a notch the reference box is fitted into the
+  // safe area, at another scale than the whole window's.
+  static UiFit For(int windowWidth, int windowHeight, const Rect& screen);
   [[nodiscard]] Vec2 ToReference(float px, float py) const {
     return {(px - offsetX) / scale, (py - offsetY) / scale};
   }

@@ -117,9 +117,19 @@ TEST(WidgetAnchors, ControlsKeepToTheSafeAreaAndBackdropsCoverTheScreen) {
   const Engine::Insets notch{141, 0, 141, 63};
   engine.SetScreenSize(2532, 1170, notch);
   const Rect screen = engine.uiScreen(), safe = engine.uiSafeArea();
-  EXPECT_EQ(screen, ScreenInReference(2532, 1170)) << "the insets do not change the scale";
-  const float perPixel = screen.h / 1170;
+  // The box is fitted into the safe area, as on a screen of its shape (2250 x 1107), and the
+  // screen reaches past it by the insets at that scale.
+  const Rect plain = ScreenInReference(2250, 1107);
+  EXPECT_NEAR(safe.x, plain.x, 1e-3);
+  EXPECT_NEAR(safe.y, plain.y, 1e-3);
+  EXPECT_NEAR(safe.w, plain.w, 1e-3);
+  EXPECT_NEAR(safe.h, plain.h, 1e-3);
+  const float perPixel = safe.h / 1107;
+  EXPECT_NEAR(screen.w, 2532 * perPixel, 1e-3);
+  EXPECT_NEAR(screen.h, 1170 * perPixel, 1e-3);
   EXPECT_NEAR(safe.x - screen.x, 141 * perPixel, 1e-3);
+  EXPECT_NEAR(screen.x + screen.w - (safe.x + safe.w), 141 * perPixel, 1e-3);
+  EXPECT_NEAR(safe.y - screen.y, 0, 1e-3);
   EXPECT_NEAR(screen.y + screen.h - (safe.y + safe.h), 63 * perPixel, 1e-3);
 
   GameObject& canvas = engine.CreateObject("canvas");

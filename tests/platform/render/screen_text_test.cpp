@@ -63,7 +63,7 @@ class ScreenText : public ::testing::Test {
   // fits; gives the texts as drawn.
   std::vector<DrawnText> MeasureTexts(const ScreenStop& stop,
                                       const std::vector<const Widget*>& widgets) {
-    const UiFit fit = UiFit::For(stop.shape.width, stop.shape.height);
+    const UiFit fit = UiFit::For(stop.shape.width, stop.shape.height, stop.engine.uiScreen());
     const Rect window{0, 0, static_cast<float>(stop.shape.width),
                       static_cast<float>(stop.shape.height)};
     const std::string on = " on the " + stop.name + " at " + stop.shape.name;
@@ -101,7 +101,7 @@ TEST_F(ScreenText, EveryTextFitsItsBoxAndNothingIsDrawnOverPartOfIt) {
   const std::string error = WalkEveryScreen([&](const ScreenStop& stop) {
     const std::vector<const Widget*> widgets = CollectWidgets(stop.engine);
     const std::vector<DrawnText> texts = MeasureTexts(stop, widgets);
-    const UiFit fit = UiFit::For(stop.shape.width, stop.shape.height);
+    const UiFit fit = UiFit::For(stop.shape.width, stop.shape.height, stop.engine.uiScreen());
     const std::string on = " on the " + stop.name + " at " + stop.shape.name;
     // A cover drawn between two widgets hides the first one wholly.
     auto hiddenBefore = [&](const DrawnText& under, std::size_t until) {
