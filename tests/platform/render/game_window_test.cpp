@@ -12,6 +12,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/engine/ui.h"
 #include "platform/render/service_overlay.h"
+#include "platform/render/ui_view.h"
 #include "platform/vehicle/vehicle_touch_controls.h"
 #include "scoped_env.h"
 
@@ -188,6 +189,26 @@ TEST_F(GameWindowTest, OneFingerOnThePedalAndOneOnTheWheelEachKeepTheirOwn) {
   EXPECT_FALSE(wheel.held);
   EXPECT_EQ(wheel.value, (Vec2{0, 0}));
   EXPECT_TRUE(clicks.empty()) << "a finger let go of the pedal off it";
+}
+
+// On a screen with a notch and a home bar the UI is fitted into the safe area: a tap where a
+// control is drawn lands on it, with the mouse and with a finger, in the corner and the middle.
+TEST_F(GameWindowTest, ATapWhereAControlIsDrawnReachesItOnAScreenWithANotch) {
+  const sp::testing::ScopedEnv notch("STUNTPARK_SAFE_AREA", "120,0,120,60");
+  back->anchor = kAnchorTopLeft;
+  Frame();  // lays the UI out on the window's safe area
+  ASSERT_NE(engine.uiSafeArea(), engine.uiScreen());
+  const UiFit fit = UiFit::For(1280, 720, engine.uiScreen());
+  const Rect backAt = fit.ToPixels(back->ScreenRect()), playAt = fit.ToPixels(play->ScreenRect());
+  EXPECT_GE(backAt.x, 120) << "the corner control keeps clear of the notch";
+  EXPECT_LE(backAt.y + backAt.h, 660);
+  Mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(backAt.x + 5), static_cast<int>(backAt.y + 5));
+  Mouse(SDL_MOUSEBUTTONUP, static_cast<int>(backAt.x + 5), static_cast<int>(backAt.y + 5));
+  Frame();
+  Finger(SDL_FINGERDOWN, 1, playAt.x + playAt.w - 5, playAt.y + playAt.h - 5);
+  Finger(SDL_FINGERUP, 1, playAt.x + playAt.w - 5, playAt.y + playAt.h - 5);
+  Frame();
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Back", "Play"}));
 }
 
 // A tap whose touch start and end arrive before the same frame (a quick finger, a slow frame)
