@@ -54,7 +54,8 @@ inline constexpr std::uint16_t kReplayRunsFormatVersion = 1;
 // Raise when a change to the physics, the cars' handling model or the rules of a run makes a
 // recorded drive end differently (with the golden pose hash of the physics tests): replays of
 // other versions are then refused instead of giving wrong results.
-inline constexpr std::uint32_t kDeterminismVersion = 1;
+// 2: the wheels' suspension rays meet boxes directly, not by the general shape search.
+inline constexpr std::uint32_t kDeterminismVersion = 2;
 // Longest run a replay holds: an hour of fixed steps.
 inline constexpr std::uint32_t kReplayMaxSteps = 60 * 60 * 60;
 inline constexpr std::uint32_t kReplayMaxEvents = 10000;

@@ -79,14 +79,73 @@ float StepSteer(float steer, float target, const VehicleHandling& h, float dt) {
   return steer + std::clamp(target - steer, -maxChange, maxChange);
 }
 
-// Never lets the car's own shapes or any trigger hold a wheel up.
+// Where the ray from `from` to `to` first meets the box `box` at `pose`, as a fraction of the
+// way, with the outward normal of the face it meets. A ray that starts inside the box meets it
+// at once, on the face nearest its start. False when it misses.
+bool RayAgainstBox(const btVector3& from, const btVector3& to, const btBoxShape& box,
+                   const btTransform& pose, btScalar& fraction, btVector3& normal) {
+  const btVector3 start = pose.invXform(from);
+  const btVector3 delta = pose.invXform(to) - start;
+  const btVector3 half = box.getHalfExtentsWithMargin();
+  btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+  int enterAxis = -1;
+  btScalar enterSign = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::fabs(delta[axis]) < SIMD_EPSILON) {
+      if (std::fabs(start[axis]) > half[axis]) return false;
+      continue;
+    }
+    const btScalar inverse = 1 / delta[axis];
+    btScalar near = (-half[axis] - start[axis]) * inverse;
+    btScalar far = (half[axis] - start[axis]) * inverse;
+    // Entering through the face that looks back at the ray's start.
+    btScalar sign = -1;
+    if (near > far) {
+      std::swap(near, far);
+      sign = 1;
+    }
+    if (near > enter) {
+      enter = near;
+      enterAxis = axis;
+      enterSign = sign;
+    }
+    leave = std::min(leave, far);
+    if (enter > leave || leave < 0) return false;
+  }
+  if (enter > 1) return false;
+  btVector3 local(0, 0, 0);
+  if (enter >= 0 && enterAxis >= 0) {
+    local[enterAxis] = enterSign;
+    fraction = enter;
+  } else {
+    // Started inside: out through the face with the least depth to it.
+    int axis = 0;
+    btScalar least = BT_LARGE_FLOAT;
+    for (int a = 0; a < 3; ++a) {
+      const btScalar depth = half[a] - std::fabs(start[a]);
+      if (depth < least) {
+        least = depth;
+        axis = a;
+      }
+    }
+    local[axis] = start[axis] < 0 ? -1 : 1;
+    fraction = 0;
+  }
+  normal = pose.getBasis() * local;
+  return true;
+}
+
+// Never lets the car's own shapes or any trigger hold a wheel up. Four rays a step meet mostly
+// the boxes of the road: a box is met directly, which costs a fraction of the general search the
+// world's ray test makes for every shape; any other shape goes through that search.
 class WheelRaycaster final : public btVehicleRaycaster {
  public:
   WheelRaycaster(btDynamicsWorld& world, const Rigidbody& self) : world_(world), self_(self) {}
   void* castRay(const btVector3& from, const btVector3& to,
                 btVehicleRaycasterResult& result) override {
     SolidRayCallback ray(from, to, &self_);
-    world_.rayTest(from, to, ray);
+    Candidates candidates(from, to, ray);
+    world_.getBroadphase()->rayTest(from, to, candidates);
     if (!ray.hasHit()) return nullptr;
     result.m_hitPointInWorld = ray.m_hitPointWorld;
     result.m_hitNormalInWorld = ray.m_hitNormalWorld.normalized();
@@ -95,6 +154,49 @@ class WheelRaycaster final : public btVehicleRaycaster {
   }
 
  private:
+  // What the broadphase offers along the ray, each tested against the ray in turn.
+  struct Candidates final : btBroadphaseRayCallback {
+    Candidates(const btVector3& from, const btVector3& to, SolidRayCallback& ray)
+        : from_(from), to_(to), ray_(ray) {
+      fromPose_.setIdentity();
+      fromPose_.setOrigin(from);
+      toPose_.setIdentity();
+      toPose_.setOrigin(to);
+      const btVector3 direction = (to - from).normalized();
+      for (int axis = 0; axis < 3; ++axis) {
+        m_rayDirectionInverse[axis] =
+            direction[axis] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[axis];
+        m_signs[axis] = m_rayDirectionInverse[axis] < 0 ? 1 : 0;
+      }
+      m_lambda_max = direction.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (ray_.m_closestHitFraction == 0) return false;
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (!ray_.needsCollision(object->getBroadphaseHandle())) return true;
+      const btCollisionShape* shape = object->getCollisionShape();
+      if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+        btCollisionWorld::rayTestSingle(fromPose_, toPose_, object, shape,
+                                        object->getWorldTransform(), ray_);
+        return true;
+      }
+      btScalar fraction = 0;
+      btVector3 normal;
+      if (RayAgainstBox(from_, to_, *static_cast<const btBoxShape*>(shape),
+                        object->getWorldTransform(), fraction, normal) &&
+          fraction < ray_.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult hit(object, nullptr, normal, fraction);
+        ray_.addSingleResult(hit, true);
+      }
+      return true;
+    }
+
+   private:
+    btVector3 from_, to_;
+    btTransform fromPose_, toPose_;
+    SolidRayCallback& ray_;
+  };
+
   btDynamicsWorld& world_;
   const Rigidbody& self_;
 };

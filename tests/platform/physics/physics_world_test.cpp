@@ -160,8 +160,9 @@ std::uint64_t CourseRun(float steerAtFour) {
 // and the sanitizer builds. A change that moves any pose of the drive by one bit changes it. When
 // the physics or the car change on purpose, run this test, check the drive still plays as meant
 // (the drivability suite, a look in the window), and put the hash the failure prints here in the
-// same commit.
-constexpr std::uint64_t kGoldenCourseRunHash = 0x8ba9ffbed4317d59;
+// same commit. It pins the drive of determinism version 2: the wheels' rays meet the ground and
+// the blocks (boxes) directly and the ramp (a hull) through the general search.
+constexpr std::uint64_t kGoldenCourseRunHash = 0x6efc6d8ef20c1cf0;
 
 TEST(PhysicsDeterminism, AFixedDriveEndsOnItsGoldenPoseHash) {
   Log::SetEcho(false);

@@ -263,5 +263,48 @@ TEST(VehicleControllerShippedCars, EveryCarDrivesAndTheFasterOnesGoFaster) {
   EXPECT_TRUE(test::ErrorsContaining("").empty());
 }
 
+// The wheels' rays meet boxes by a direct test of their own: each wheel must stand on the face of
+// the box its ray meets first, however the box is turned, and on the nearest of two boxes under it.
+TEST(VehicleControllerWheelRays, EachWheelStandsOnTheTopOfTheBoxUnderIt) {
+  struct Case {
+    const char* name;
+    Quat turn;   // the block's and the car's
+    Vec3 plank;  // size of a plank on the block under the front left wheel; zero: none
+  };
+  const Case cases[] = {
+      {"level", {}, {}},
+      {"turned about up", Quat::Euler(0, 30, 0), {}},
+      {"a slope up ahead", Quat::Euler(-6, 0, 0), {}},
+      {"a slope to the side", Quat::Euler(0, 20, 5), {}},
+      {"a plank under one wheel", Quat::Euler(0, -15, 0), {0.6f, 0.06f, 0.6f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log::SetEcho(false);
+    Engine engine;
+    const Vec3 blockSize{30, 1, 40}, blockCentre{3, 1.5f, -2};
+    test::AddStaticBox(engine, "Block", blockCentre, blockSize, false, c.turn);
+    // The block's top face, and the plank's, in the world.
+    const Vec3 top = blockCentre + c.turn.Rotate({0, blockSize.y / 2, 0});
+    const Vec3 wheelAt{-0.85f, 0, 1.35f};  // the front left wheel, in the car's frame
+    const Vec3 plankCentre = top + c.turn.Rotate(wheelAt + Vec3{0, c.plank.y / 2, 0});
+    if (c.plank.y > 0) test::AddStaticBox(engine, "Plank", plankCentre, c.plank, false, c.turn);
+    test::CarParts car = test::SpawnCar(engine, top + c.turn.Rotate({0, 0.4f, 0}), c.turn);
+    test::RunSeconds(engine, 1.5);
+    ASSERT_TRUE(test::IsFinite(car.root->transform().position()));
+    const Vec3 up = c.turn.Rotate({0, 1, 0});
+    for (std::size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const VehicleController::WheelContact contact = car.controller->wheelContact(i);
+      ASSERT_TRUE(contact.grounded);
+      const float height = (contact.point - top).Dot(up);
+      const bool onPlank = i == 0 && c.plank.y > 0;
+      EXPECT_NEAR(height, onPlank ? c.plank.y : 0.0f, 1e-3f);
+    }
+    EXPECT_GT(car.root->transform().up().Dot(up), 0.995f) << "the car lies along the block";
+    EXPECT_TRUE(test::ErrorsContaining("").empty());
+  }
+}
+
 }  // namespace
 }  // namespace sp
