@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark of the project, then prints one line per goal.
+# Builds and runs every benchmark of the project and, where the browser build's tools are here,
+# times the page driving level 1 in headless Chromium; then prints one line per goal.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh >/dev/null
@@ -24,6 +25,23 @@ for b in build/default/*_bench; do
   fi
   "$b" 2>&1 | tee -a "$out"
 done
+
+# The page in headless Chromium on the same two cores, beside the native window build's figures.
+echo "== browser"
+if ! why=$(bash tools/web/build-deps.sh --check 2>&1 >/dev/null); then
+  echo "browser benchmark skipped: ${why#build-deps: }"
+elif ! why=$(bash tools/web/phone_check.sh --install 2>&1 >/dev/null); then
+  echo "browser benchmark skipped: $(tail -n 1 <<<"${why#phone check: }")"
+else
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j "$(nproc)" --target stuntpark
+  native_median=$(sed -n 's/^window: level 1, [0-9]* driving frames, median \([0-9.]*\) ms.*/\1/p' "$out")
+  native_first=$(sed -n 's/^goal window-first-frame: \([0-9.e+]*\) ms.*/\1/p' "$out")
+  native=()
+  if [ -n "$native_median" ] && [ -n "$native_first" ]; then native=(--native="$native_median,$native_first"); fi
+  taskset -c 0,1 bash tools/web/phone_check.sh --bench "${native[@]}" 2>&1 | tee -a "$out"
+fi
+
 echo
 echo "== goals"
 grep -E '^goal ' "$out" || { echo "no goal lines found"; exit 1; }

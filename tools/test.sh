@@ -3,8 +3,9 @@
 # build and plays a script from the unpacked package; runs every test again under
 # AddressSanitizer with UndefinedBehaviorSanitizer (LeakSanitizer included), the engine and
 # reliability tests under ThreadSanitizer, then each fuzz target for a short time in a clang
-# build, and last the browser build's tests under node. Warnings are errors in every one of
-# these builds. Exits non-zero on the first failure.
+# build, and last the browser build's tests under node and the page played as a phone in
+# headless Chromium. Warnings are errors in every one of these builds. Exits non-zero on the
+# first failure.
 #
 # It has to finish well inside half an hour on a two-core machine, so each build is made once:
 # the optimised tests run in the build that is packaged (not in `default`, which adds debug
@@ -57,11 +58,18 @@ cmake --preset fuzz -DSTUNTPARK_FUZZ_SECONDS=20 >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 env "${sanitizer_env[@]}" ctest --preset fuzz
 
-phase "browser build: its libraries, then the headless programs and tests under node"
+phase "browser build: its libraries, then the headless programs and tests under node, the page in Chromium"
 # The libraries are built once from the archive's source packages into a cache outside the work
 # tree (about twelve minutes on two cores); later runs find them there.
 bash tools/web/build-deps.sh
 cmake --preset web >/dev/null
 cmake --build --preset web -j "$jobs"
+# The phone check in a real browser drives Chromium through puppeteer-core from the npm registry;
+# where that cannot be had, the check is skipped, and says so here in one line.
+web_done="the browser build's tests passed under node and in Chromium"
+if ! phone_why=$(bash tools/web/phone_check.sh --install 2>&1 >/dev/null); then
+  echo "the phone check in Chromium will be skipped: $(tail -n 1 <<<"${phone_why#phone check: }")"
+  web_done="the browser build's tests passed under node (the phone check in Chromium was skipped)"
+fi
 ctest --preset web -j "$jobs"
-phase "every test passed in every build, the package plays, every fuzz target ran clean, and the browser build's tests passed under node"
+phase "every test passed in every build, the package plays, every fuzz target ran clean, and $web_done"
