@@ -11,9 +11,10 @@
 // tests do); a screen that does not come up in time fails with its figures, and its screenshot
 // and a picture of the difference are left in OUT. Screens and figures are printed as they pass.
 //
-// Usage: node phone_check.cjs URL OUT REFERENCES [--update-pictures] [--bench [--native=M,F]]
+// Usage: node phone_check.cjs URL OUT REFERENCES [--update-pictures[=NAME,...]] [--bench [--native=M,F]]
 //   --update-pictures  writes each screen's reference after a settling pause instead of comparing
-//                      (look at every new picture before committing it)
+//                      (look at every new picture before committing it); with names, only those
+//                      screens', and the others are checked as usual
 //   --bench            drives level 1 in a 1280x720 page without the frame rate cap and prints the
 //                      first frame's time after navigation, the driving frames' median and p99 and
 //                      the download's size compressed; with the native window build's driving
@@ -30,7 +31,9 @@ const {execFileSync} = require('child_process');
 
 const flags = process.argv.slice(2).filter(a => a.startsWith('--'));
 const [url, out, references] = process.argv.slice(2).filter(a => !a.startsWith('--'));
-const update = flags.includes('--update-pictures');
+const updateFlag = flags.find(f => f === '--update-pictures' || f.startsWith('--update-pictures='));
+const updated = name => updateFlag !== undefined &&
+                        (updateFlag === '--update-pictures' || updateFlag.split('=')[1].split(',').includes(name));
 const bench = flags.includes('--bench');
 const native = (flags.find(f => f.startsWith('--native=')) || '').slice('--native='.length).split(',').map(Number);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
@@ -88,7 +91,7 @@ const menuRegions = [region('the title', [40, 40, 500, 100], 'topLeft', golden),
 const showroomRegions = [region('the heading', [440, 40, 400, 50], '', light),
                          region('the car\'s name', [500, 95, 280, 45], '', golden),
                          region('the car\'s stat bars', [1120, 125, 140, 200], 'topRight', golden),
-                         region('SELECTED', [540, 560, 200, 76], 'bottom')];
+                         region('SELECTED', [540, 560, 200, 76], 'bottom'), coinCount];
 const levelRegions = [region('the first row of level tiles', [140, 120, 1000, 130]), coinCount];
 const moving = {mean: 45, off: 0.6};
 
@@ -132,7 +135,7 @@ const kRegion = {mean: 10, off: 0.06};
 const kInk = {off: 0.12};
 // Where there is no reference to wait for (writing the references, the benchmark's page of
 // another shape), the time each screen is given to come up, in ms.
-const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 8000, levels: 6000,
+const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 5000, levels: 6000,
                 course: 3000, complete: 3000, menuAfterReload: 2500};
 
 (async () => {
@@ -289,7 +292,7 @@ async function expectScreen(page, name, seconds, pause) {
   const spec = screens[name];
   const referenceFile = path.join(references, `${name}.png`);
   const keep = look => fs.writeFileSync(path.join(out, `${name}.png`), look.shot);
-  if (update) {
+  if (updated(name)) {
     await sleep(pause);
     const look = await lookAt(page, spec, null);
     const picture = readPng(look.shot);

@@ -4,7 +4,8 @@
 # reload that finds the progress, each screen compared with its picture in tests/web/phone.
 # Screenshots (and, for a screen that failed, a picture of its difference) go to OUT.
 #
-# Usage: phone_check.sh [--test | --install] [--bench] [--update-pictures] [--page DIR] [--out OUT]
+# Usage: phone_check.sh [--test | --install] [--bench] [--update-pictures[=NAME,...]] [--page DIR]
+#                       [--out OUT]
 #   --page DIR  the built page (default build/web: cmake --preset web && cmake --build --preset web)
 #   --out OUT   where the screenshots go (default DIR/phone-check)
 #   --test      as CTest runs it: exits 77 with one line when chromium, node or puppeteer-core is
@@ -14,7 +15,8 @@
 #   --bench     prints the browser's frame times while driving, its first frame and the download's
 #               size instead of checking (tools/bench.sh); --native=MEDIAN,FIRST gives the native
 #               window build's figures for the goal lines
-#   --update-pictures  writes the references anew; look at each before committing it
+#   --update-pictures  writes the references anew (with names, only those screens'); look at each
+#               before committing it
 # puppeteer-core comes from the npm registry, installed once into the browser build's cache
 # folder under its version.
 set -euo pipefail
@@ -28,7 +30,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --test) test=1 ;;
     --install) install=1 ;;
-    --bench | --update-pictures | --native=*) pass+=("$1") ;;
+    --bench | --update-pictures | --update-pictures=* | --native=*) pass+=("$1") ;;
     --page) page="$2"; shift ;;
     --out) out="$2"; shift ;;
     *) echo "phone check: unknown option '$1'" >&2; exit 2 ;;
@@ -48,7 +50,7 @@ missing() {
   exit 1
 }
 chromium="${CHROMIUM:-$(command -v chromium || true)}"
-[ -n "$chromium" ] || missing "no chromium (bash tools/setup.sh --web)"
+[ -n "$chromium" ] && [ -x "$chromium" ] || missing "no chromium (bash tools/setup.sh --web)"
 command -v node >/dev/null || missing "no node (bash tools/setup.sh --web)"
 command -v python3 >/dev/null || missing "no python3"
 if [ ! -d "$modules/node_modules/puppeteer-core" ]; then
