@@ -135,15 +135,19 @@ const kRegion = {mean: 10, off: 0.06};
 const kInk = {off: 0.12};
 // Where there is no reference to wait for (writing the references, the benchmark's page of
 // another shape), the time each screen is given to come up, in ms.
-const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 5000, levels: 6000,
+const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 8000, levels: 6000,
                 course: 3000, complete: 3000, menuAfterReload: 2500};
 
 (async () => {
   fs.mkdirSync(out, {recursive: true});
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'stuntpark-phone-'));
-  const args = ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
-  // The benchmark times the work of a frame, not the display's pace.
-  if (bench) args.push('--disable-frame-rate-limit', '--disable-gpu-vsync');
+  // The check draws with the browser's own software rasteriser, the same on every machine. The
+  // benchmark draws with the system's (the one the native window benchmark draws with), so the
+  // two builds' frames differ by what the browser build costs and not by the rasteriser; and it
+  // times the work of a frame, not the display's pace.
+  const args = bench ? ['--no-sandbox', '--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist',
+                        '--disable-frame-rate-limit', '--disable-gpu-vsync']
+                     : ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   const browser = await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, userDataDir: profile, args});
   const failures = [];
@@ -155,6 +159,8 @@ const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 
     // What the page showed when the check gave up.
     if (at.page) await at.page.screenshot({path: path.join(out, 'gave-up.png')}).catch(() => {});
   }
+  // What the game logged, for a person to read after a failure.
+  if (at.log) fs.writeFileSync(path.join(out, 'page.log'), at.log.join('\n') + '\n');
   await browser.close();
   fs.rmSync(profile, {recursive: true, force: true});
   if (!bench) console.log(`phone check: ${elapsed()} s, screenshots in ${out}`);
@@ -166,8 +172,9 @@ async function play(browser, failures, at) {
   const page = await browser.newPage();
   at.page = page;
   let log = [];
-  page.on('console', m => log.push(m.text()));
-  page.on('pageerror', e => log.push('page error: ' + e.message));
+  at.log = [];
+  page.on('console', m => { log.push(m.text()); at.log.push(m.text()); });
+  page.on('pageerror', e => { log.push('page error: ' + e.message); at.log.push('page error: ' + e.message); });
   await page.emulate({viewport: {...view, isMobile: true, hasTouch: true, isLandscape: true},
                       userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'});
   if (bench) await page.evaluateOnNewDocument(installFrameClock);
@@ -241,7 +248,9 @@ async function play(browser, failures, at) {
   if (bench) await page.evaluate(() => window.frameClock.start());
   await press(1, 'gas');
   await sleep(1500);
-  for (const side of ['steerLeft', 'steerRight']) {
+  // The benchmark only drives: a steering pulse is the one thing here whose effect depends on the
+  // frame rate, and on a slow machine it can turn the car off the course.
+  for (const side of bench ? [] : ['steerLeft', 'steerRight']) {
     await press(2, side);
     await sleep(150);
     await lift(2);
@@ -252,6 +261,12 @@ async function play(browser, failures, at) {
   await lift(1);
   await seen('complete');
   if (bench) {
+    // Which rasteriser drew: the system's, unless the browser fell back to its own.
+    frames.renderer = await page.evaluate(() => {
+      const gl = document.createElement('canvas').getContext('webgl2');
+      const info = gl && gl.getExtension('WEBGL_debug_renderer_info');
+      return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown';
+    });
     report(frames, (await Promise.all(downloads)).filter(d => d));
     return;
   }
@@ -572,6 +587,7 @@ function report(frames, downloads) {
   };
   const ms = v => v.toFixed(2);
   const median = q(frames.between, 0.5);
+  console.log(`browser: drawn by ${frames.renderer}`);
   console.log(`browser: first frame ${ms(frames.first)} ms after navigation`);
   console.log(`browser: level 1, ${frames.between.length} driving frames, median ${ms(median)} ms, ` +
               `p99 ${ms(q(frames.between, 0.99))} ms apart; the game's work ${ms(q(frames.work, 0.5))} ms, ` +
