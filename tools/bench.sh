@@ -26,7 +26,8 @@ for b in build/default/*_bench; do
   "$b" 2>&1 | tee -a "$out"
 done
 
-# The page in headless Chromium on the same two cores, beside the native window build's figures.
+# The page in headless Chromium on the same two cores and with the same rasteriser, beside the
+# native window build's figures.
 echo "== browser"
 if ! why=$(bash tools/web/build-deps.sh --check 2>&1 >/dev/null); then
   echo "browser benchmark skipped: ${why#build-deps: }"
@@ -39,7 +40,8 @@ else
   native_first=$(sed -n 's/^goal window-first-frame: \([0-9.e+]*\) ms.*/\1/p' "$out")
   native=()
   if [ -n "$native_median" ] && [ -n "$native_first" ]; then native=(--native="$native_median,$native_first"); fi
-  taskset -c 0,1 bash tools/web/phone_check.sh --bench "${native[@]}" 2>&1 | tee -a "$out"
+  taskset -c 0,1 env LP_NUM_THREADS=2 GALLIUM_DRIVER=llvmpipe \
+    bash tools/web/phone_check.sh --bench "${native[@]}" 2>&1 | tee -a "$out"
 fi
 
 echo

@@ -11,7 +11,8 @@
 // tests do); a screen that does not come up in time fails with its figures, and its screenshot
 // and a picture of the difference are left in OUT. Screens and figures are printed as they pass.
 //
-// Usage: node phone_check.cjs URL OUT REFERENCES [--update-pictures[=NAME,...]] [--bench [--native=M,F]]
+// Usage: node phone_check.cjs URL OUT REFERENCES [--update-pictures[=NAME,...]]
+//                              [--bench [--native=M,F]]
 //   --update-pictures  writes each screen's reference after a settling pause instead of comparing
 //                      (look at every new picture before committing it); with names, only those
 //                      screens', and the others are checked as usual
@@ -33,19 +34,25 @@ const flags = process.argv.slice(2).filter(a => a.startsWith('--'));
 const [url, out, references] = process.argv.slice(2).filter(a => !a.startsWith('--'));
 const updateFlag = flags.find(f => f === '--update-pictures' || f.startsWith('--update-pictures='));
 const updated = name => updateFlag !== undefined &&
-                        (updateFlag === '--update-pictures' || updateFlag.split('=')[1].split(',').includes(name));
+    (updateFlag === '--update-pictures' || updateFlag.split('=')[1].split(',').includes(name));
 const bench = flags.includes('--bench');
-const native = (flags.find(f => f.startsWith('--native=')) || '').slice('--native='.length).split(',').map(Number);
+const native = (flags.find(f => f.startsWith('--native=')) || '')
+                   .slice('--native='.length)
+                   .split(',')
+                   .map(Number);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 const started = Date.now();
 const elapsed = () => ((Date.now() - started) / 1000).toFixed(1);
 
 // The page as the phone shows it; the benchmark uses the native window benchmark's picture size.
-const view = bench ? {width: 1280, height: 720, deviceScaleFactor: 1}
-                   : {width: 844, height: 390, deviceScaleFactor: 2};
+const view = bench ? {width: 1280, height: 720, deviceScaleFactor: 1} :
+                     {width: 844, height: 390, deviceScaleFactor: 2};
 // References have the page's size in CSS pixels, a quarter of the phone's device pixels: small
 // files, and a shrunk picture forgives the one-pixel differences of text and edges.
-const small = {width: 844, height: 390};
+const small = {
+  width: 844,
+  height: 390
+};
 
 // The game lays out a 1280x720 reference screen scaled to fit the page and centred in it; an
 // anchored control keeps its distance to the page's edge it is anchored to.
@@ -54,8 +61,12 @@ function place([x, y], anchor = '') {
   const padX = (view.width - 1280 * s) / 2;
   const padY = (view.height - 720 * s) / 2;
   return {
-    x: anchor.includes('Left') ? x * s : anchor.includes('Right') ? view.width - (1280 - x) * s : padX + x * s,
-    y: anchor.includes('top') ? y * s : anchor.includes('bottom') ? view.height - (720 - y) * s : padY + y * s,
+    x: anchor.includes('Left')   ? x * s :
+        anchor.includes('Right') ? view.width - (1280 - x) * s :
+                                   padX + x * s,
+    y: anchor.includes('top')     ? y * s :
+        anchor.includes('bottom') ? view.height - (720 - y) * s :
+                                    padY + y * s,
   };
 }
 
@@ -86,14 +97,21 @@ const grey = c => c[2] < c[0] + 40;
 const region = (what, rect, anchor = '', ink = null) => ({what, rect, anchor, ink});
 const light = c => c[0] > 200 && c[1] > 200 && c[2] > 200;
 const coinCount = region('the coin count, top right', [985, 25, 100, 40], 'topRight', golden);
-const menuRegions = [region('the title', [40, 40, 500, 100], 'topLeft', golden),
-                     region('PLAY', [490, 440, 300, 100]), coinCount];
-const showroomRegions = [region('the heading', [440, 40, 400, 50], '', light),
-                         region('the car\'s name', [500, 95, 280, 45], '', golden),
-                         region('the car\'s stat bars', [1120, 125, 140, 200], 'topRight', golden),
-                         region('SELECTED', [540, 560, 200, 76], 'bottom'), coinCount];
+const menuRegions = [
+  region('the title', [40, 40, 500, 100], 'topLeft', golden), region('PLAY', [490, 440, 300, 100]),
+  coinCount
+];
+const showroomRegions = [
+  region('the heading', [440, 40, 400, 50], '', light),
+  region('the car\'s name', [500, 95, 280, 45], '', golden),
+  region('the car\'s stat bars', [1120, 125, 140, 200], 'topRight', golden),
+  region('SELECTED', [540, 560, 200, 76], 'bottom'), coinCount
+];
 const levelRegions = [region('the first row of level tiles', [140, 120, 1000, 130]), coinCount];
-const moving = {mean: 45, off: 0.6};
+const moving = {
+  mean: 45,
+  off: 0.6
+};
 
 // What each screen must show besides looking like its reference.
 const screens = {
@@ -101,28 +119,36 @@ const screens = {
   reward: {what: 'the week of daily rewards, the first ready to claim'},
   title: {what: 'the menu under "Tap to start"'},
   menu: {what: 'the main menu with PLAY', whole: moving, regions: menuRegions},
-  menuAfterReload: {what: 'the main menu after the reload, with 1100 coins', whole: moving,
-                    regions: menuRegions},
+  menuAfterReload: {
+    what: 'the main menu after the reload, with 1100 coins',
+    whole: moving,
+    regions: menuRegions
+  },
   showroom: {what: 'the showroom on the free first car', whole: moving, regions: showroomRegions},
   levels: {
     what: 'level selection with level 1 open and level 2 locked',
     whole: moving,
-    spots: [['level 1 is an open blue tile', [180, 140], '', blue],
-            ['level 2 is a grey locked tile', [320, 200], '', grey]],
+    spots: [
+      ['level 1 is an open blue tile', [180, 140], '', blue],
+      ['level 2 is a grey locked tile', [320, 200], '', grey]
+    ],
     regions: levelRegions,
   },
   course: {
     what: 'level 1 at its start with the pedals and the steering buttons',
-    spots: [['the GAS pedal', [1195, 640], 'bottomRight', greenish],
-            ['the BRAKE pedal', [1060, 650], 'bottomRight', reddish]],
+    spots: [
+      ['the GAS pedal', [1195, 640], 'bottomRight', greenish],
+      ['the BRAKE pedal', [1060, 650], 'bottomRight', reddish]
+    ],
   },
   complete: {
     what: 'the completion panel with three stars',
     whole: null,
     spots: [[525, 253], [644, 253], [763, 253]].map((p, i) => [`star ${i + 1}`, p, '', golden]),
-    regions: [region('the heading', [380, 120, 520, 70], '', light),
-              region('the stars', [500, 200, 290, 110], '', golden),
-              region('NEXT', [540, 449, 200, 66])],
+    regions: [
+      region('the heading', [380, 120, 520, 70], '', light),
+      region('the stars', [500, 200, 290, 110], '', golden), region('NEXT', [540, 449, 200, 66])
+    ],
   },
 };
 
@@ -130,13 +156,30 @@ const screens = {
 // the share of pixels off by more than kOffBy in some channel, over the whole picture (where the
 // 3D scene and the clock move) and over a region that must match closely.
 const kOffBy = 48;
-const kWhole = {mean: 12, off: 0.08};
-const kRegion = {mean: 10, off: 0.06};
-const kInk = {off: 0.12};
+const kWhole = {
+  mean: 12,
+  off: 0.08
+};
+const kRegion = {
+  mean: 10,
+  off: 0.06
+};
+const kInk = {
+  off: 0.12
+};
 // Where there is no reference to wait for (writing the references, the benchmark's page of
 // another shape), the time each screen is given to come up, in ms.
-const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 8000, levels: 6000,
-                course: 3000, complete: 3000, menuAfterReload: 2500};
+const kPause = {
+  consent: 5000,
+  reward: 2500,
+  title: 2500,
+  menu: 2500,
+  showroom: 8000,
+  levels: 6000,
+  course: 3000,
+  complete: 3000,
+  menuAfterReload: 2500
+};
 
 (async () => {
   fs.mkdirSync(out, {recursive: true});
@@ -145,11 +188,18 @@ const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 
   // benchmark draws with the system's (the one the native window benchmark draws with), so the
   // two builds' frames differ by what the browser build costs and not by the rasteriser; and it
   // times the work of a frame, not the display's pace.
-  const args = bench ? ['--no-sandbox', '--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist',
-                        '--disable-frame-rate-limit', '--disable-gpu-vsync']
-                     : ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+  const args = bench ?
+      [
+        '--no-sandbox', '--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist',
+        '--disable-frame-rate-limit', '--disable-gpu-vsync'
+      ] :
+      ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, userDataDir: profile, args});
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profile,
+    args
+  });
   const failures = [];
   const at = {page: null};
   try {
@@ -166,21 +216,35 @@ const kPause = {consent: 5000, reward: 2500, title: 2500, menu: 2500, showroom: 
   if (!bench) console.log(`phone check: ${elapsed()} s, screenshots in ${out}`);
   for (const f of failures) console.log('FAILED: ' + f);
   process.exit(failures.length ? 1 : 0);
-})().catch(e => { console.log('FAILED: ' + e); process.exit(1); });
+})().catch(e => {
+  console.log('FAILED: ' + e);
+  process.exit(1);
+});
 
 async function play(browser, failures, at) {
   const page = await browser.newPage();
   at.page = page;
   let log = [];
   at.log = [];
-  page.on('console', m => { log.push(m.text()); at.log.push(m.text()); });
-  page.on('pageerror', e => { log.push('page error: ' + e.message); at.log.push('page error: ' + e.message); });
-  await page.emulate({viewport: {...view, isMobile: true, hasTouch: true, isLandscape: true},
-                      userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'});
+  page.on('console', m => {
+    log.push(m.text());
+    at.log.push(m.text());
+  });
+  page.on('pageerror', e => {
+    log.push('page error: ' + e.message);
+    at.log.push('page error: ' + e.message);
+  });
+  await page.emulate({
+    viewport: {...view, isMobile: true, hasTouch: true, isLandscape: true},
+    userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile'
+  });
   if (bench) await page.evaluateOnNewDocument(installFrameClock);
   // Everything the page downloads, as the server sent it.
   const downloads = [];
-  if (bench) page.on('response', r => downloads.push(r.buffer().then(b => ({url: r.url(), bytes: b}), () => null)));
+  if (bench)
+    page.on(
+        'response',
+        r => downloads.push(r.buffer().then(b => ({url: r.url(), bytes: b}), () => null)));
   const cdp = await page.target().createCDPSession();
 
   // Fingers on the glass. A touchStart lists every finger down; a touchEnd lists the finger that
@@ -189,7 +253,9 @@ async function play(browser, failures, at) {
   const point = id => ({...fingers.get(id), id});
   const press = async (id, name) => {
     fingers.set(id, place(...control[name]));
-    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [...fingers.keys()].map(point)});
+    await cdp.send(
+        'Input.dispatchTouchEvent',
+        {type: 'touchStart', touchPoints: [...fingers.keys()].map(point)});
   };
   const lift = async id => {
     const up = point(id);
@@ -207,8 +273,8 @@ async function play(browser, failures, at) {
       if (log.some(line => pattern.test(line))) return;
     throw new Error(`${what}: no log line like ${pattern} within ${seconds} s`);
   };
-  const playerFile = name => page.evaluate(n => typeof FS !== 'undefined' &&
-                                                 FS.analyzePath('/save/stuntpark/' + n).exists, name);
+  const playerFile = name => page.evaluate(
+      n => typeof FS !== 'undefined' && FS.analyzePath('/save/stuntpark/' + n).exists, name);
   const waitFor = async (what, test, seconds) => {
     for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(250))
       if (await test()) return;
@@ -217,7 +283,7 @@ async function play(browser, failures, at) {
   // The benchmark's page is not the phone's shape, so it has no references: it gives each screen
   // time to come up instead, and takes no screenshots that would slow the game's frames.
   const seen = (name, seconds = 15, pause = kPause[name]) =>
-    bench ? sleep(pause) : expectScreen(page, name, seconds, pause);
+      bench ? sleep(pause) : expectScreen(page, name, seconds, pause);
 
   await page.goto(url, {waitUntil: 'load'});
   await seen('consent', 20);
@@ -256,7 +322,8 @@ async function play(browser, failures, at) {
     await lift(2);
     await sleep(350);
   }
-  await waitFor('level 1 was not finished by holding GAS', () => playerFile('best-level1.replay'), 40);
+  await waitFor(
+      'level 1 was not finished by holding GAS', () => playerFile('best-level1.replay'), 40);
   const frames = bench ? await page.evaluate(() => window.frameClock.stop()) : null;
   await lift(1);
   await seen('complete');
@@ -283,7 +350,8 @@ async function play(browser, failures, at) {
         return Object.entries(want).every(([k, v]) => stored[k] === v);
       }, seconds);
     } catch (e) {
-      throw new Error(`${e.message}: ${JSON.stringify(pick(stored, want))}, wanted ${JSON.stringify(want)}`);
+      throw new Error(
+          `${e.message}: ${JSON.stringify(pick(stored, want))}, wanted ${JSON.stringify(want)}`);
     }
   };
   await progress('the browser\'s storage did not get the level\'s result', 'storage', 15);
@@ -297,7 +365,8 @@ async function play(browser, failures, at) {
     failures.push('the reload did not read the consent answer back');
   if (log.some(line => /Consent: .* pressed|Reward \[.*\] Claimed/.test(line)))
     failures.push('the reload asked for consent or gave the reward again');
-  for (const e of log.filter(line => /page error|\[error\]/.test(line))) failures.push('logged: ' + e);
+  for (const e of log.filter(line => /page error|\[error\]/.test(line)))
+    failures.push('logged: ' + e);
 }
 
 const pick = (o, keys) => Object.fromEntries(Object.keys(keys).map(k => [k, o[k]]));
@@ -314,7 +383,8 @@ async function expectScreen(page, name, seconds, pause) {
     fs.writeFileSync(referenceFile, writePng(picture.width, picture.height, picture.rgba));
     keep(look);
     const wrong = look.spots.filter(s => !s.ok).map(s => s.what);
-    console.log(`wrote ${referenceFile}${wrong.length ? ' (spots not as expected: ' + wrong.join(', ') + ')' : ''}`);
+    console.log(`wrote ${referenceFile}${
+        wrong.length ? ' (spots not as expected: ' + wrong.join(', ') + ')' : ''}`);
     return;
   }
   if (!fs.existsSync(referenceFile))
@@ -334,14 +404,18 @@ async function expectScreen(page, name, seconds, pause) {
   }
   keep(look);
   if (look.diff) fs.writeFileSync(path.join(out, `${name}-difference.png`), look.diff);
-  throw new Error(`${spec.what} (${name}) did not come up within ${seconds} s: ${look.problems.join('; ')}`);
+  throw new Error(
+      `${spec.what} (${name}) did not come up within ${seconds} s: ${look.problems.join('; ')}`);
 }
 
 // One screenshot at the reference's size, judged against `spec` and `reference` (decoded, or null).
 async function lookAt(page, spec, reference) {
   const scale = small.width / view.width / view.deviceScaleFactor;
-  const shot = await page.screenshot({type: 'png', optimizeForSpeed: true,
-                                      clip: {x: 0, y: 0, width: view.width, height: view.height, scale}});
+  const shot = await page.screenshot({
+    type: 'png',
+    optimizeForSpeed: true,
+    clip: {x: 0, y: 0, width: view.width, height: view.height, scale}
+  });
   const picture = readPng(shot);
   const a = picture.rgba;
   // Reference units to the picture's pixels.
@@ -353,7 +427,8 @@ async function lookAt(page, spec, reference) {
   };
   const look = {shot, diff: null, problems: [], spots: [], figures: []};
   if (picture.width !== small.width || picture.height !== small.height) {
-    look.problems.push(`the screenshot is ${picture.width}x${picture.height}, not ${small.width}x${small.height}`);
+    look.problems.push(
+        `the screenshot is ${picture.width}x${picture.height}, not ${small.width}x${small.height}`);
     return look;
   }
   for (const [what, p, anchor, test] of spec.spots || []) {
@@ -369,13 +444,19 @@ async function lookAt(page, spec, reference) {
     return look;
   }
   const b = reference.rgba;
-  const judged = [...(spec.whole === null ? [] : [{what: 'the whole picture', whole: true, limit: spec.whole || kWhole}]),
-                  ...(spec.regions || []).map(g => ({...g, limit: g.ink ? kInk : kRegion}))];
+  const judged = [
+    ...(spec.whole === null ?
+            [] :
+            [{what: 'the whole picture', whole: true, limit: spec.whole || kWhole}]),
+    ...(spec.regions || []).map(g => ({...g, limit: g.ink ? kInk : kRegion}))
+  ];
   for (const g of judged) {
     const [x0, y0, x1, y1] = g.whole ? [0, 0, small.width, small.height] : box(g);
     const m = g.ink ? compareInk(a, b, x0, y0, x1, y1, g.ink) : compare(a, b, x0, y0, x1, y1);
     look.figures.push(m.text);
-    if (!m.within(g.limit)) look.problems.push(`${g.what} differs from the reference: ${m.text} (allowed ${m.allowed(g.limit)})`);
+    if (!m.within(g.limit))
+      look.problems.push(
+          `${g.what} differs from the reference: ${m.text} (allowed ${m.allowed(g.limit)})`);
   }
   if (look.problems.length) {
     // The difference, four times as strong, for a person to look at.
@@ -391,7 +472,8 @@ async function lookAt(page, spec, reference) {
 
 const inside = (x0, y0, x1, y1, visit) => {
   for (let y = Math.max(0, y0); y < Math.min(small.height, y1); ++y)
-    for (let x = Math.max(0, x0); x < Math.min(small.width, x1); ++x) visit((y * small.width + x) * 4);
+    for (let x = Math.max(0, x0); x < Math.min(small.width, x1); ++x)
+      visit((y * small.width + x) * 4);
 };
 
 // The mean difference of a channel and the share of pixels off by more than kOffBy in a channel.
@@ -462,9 +544,12 @@ function readPng(bytes) {
       const up = previous[x];
       const corner = x >= bpp ? previous[x - bpp] : 0;
       let add = 0;
-      if (filter === 1) add = left;
-      else if (filter === 2) add = up;
-      else if (filter === 3) add = (left + up) >> 1;
+      if (filter === 1)
+        add = left;
+      else if (filter === 2)
+        add = up;
+      else if (filter === 3)
+        add = (left + up) >> 1;
       else if (filter === 4) {
         const p = left + up - corner;
         const pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
@@ -495,9 +580,12 @@ function writePng(width, height, rgba) {
   header.writeUInt32BE(height, 4);
   header.set([8, 6, 0, 0, 0], 8);
   const raw = Buffer.alloc(height * (width * 4 + 1));
-  for (let y = 0; y < height; ++y) rgba.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-                        chunk('IDAT', zlib.deflateSync(raw, {level: 9})), chunk('IEND', Buffer.alloc(0))]);
+  for (let y = 0; y < height; ++y)
+    rgba.copy(raw, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw, {level: 9})), chunk('IEND', Buffer.alloc(0))
+  ]);
 }
 
 // The store's values, read with python's SQLite module from a copy of its files: as the browser's
@@ -507,7 +595,8 @@ async function storedProgress(page, where) {
   const files = await page.evaluate(async fromStorage => {
     const base64 = bytes => {
       let s = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return btoa(s);
     };
     const names = ['prefs.db', 'prefs.db-wal'];
@@ -527,7 +616,8 @@ async function storedProgress(page, where) {
     if (!db.objectStoreNames.contains('FILE_DATA')) return found;
     for (const name of names) {
       const entry = await new Promise((ok, fail) => {
-        const q = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/save/stuntpark/' + name);
+        const q =
+            db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/save/stuntpark/' + name);
         q.onsuccess = () => ok(q.result);
         q.onerror = () => fail(q.error);
       });
@@ -539,12 +629,15 @@ async function storedProgress(page, where) {
   if (!files['prefs.db']) return {};
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'stuntpark-store-'));
   try {
-    for (const [name, b64] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), Buffer.from(b64, 'base64'));
-    const json = execFileSync('python3', ['-c',
+    for (const [name, b64] of Object.entries(files))
+      fs.writeFileSync(path.join(dir, name), Buffer.from(b64, 'base64'));
+    const json = execFileSync('python3', [
+      '-c',
       'import json, sqlite3, sys\n' +
-      'rows = sqlite3.connect(sys.argv[1]).execute("SELECT key, ivalue, tvalue FROM prefs")\n' +
-      'print(json.dumps({k: (t if t is not None else i) for k, i, t in rows}))',
-      path.join(dir, 'prefs.db')]);
+          'rows = sqlite3.connect(sys.argv[1]).execute("SELECT key, ivalue, tvalue FROM prefs")\n' +
+          'print(json.dumps({k: (t if t is not None else i) for k, i, t in rows}))',
+      path.join(dir, 'prefs.db')
+    ]);
     return JSON.parse(json);
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
@@ -556,15 +649,25 @@ async function storedProgress(page, where) {
 function installFrameClock() {
   let module;
   const clock = {first: null, begun: 0, timing: false, work: [], between: [], last: 0};
-  clock.start = () => { clock.work = []; clock.between = []; clock.last = 0; clock.timing = true; };
-  clock.stop = () => { clock.timing = false; return {first: clock.first, work: clock.work, between: clock.between}; };
+  clock.start = () => {
+    clock.work = [];
+    clock.between = [];
+    clock.last = 0;
+    clock.timing = true;
+  };
+  clock.stop = () => {
+    clock.timing = false;
+    return {first: clock.first, work: clock.work, between: clock.between};
+  };
   window.frameClock = clock;
   Object.defineProperty(window, 'Module', {
     configurable: true,
     get: () => module,
     set: m => {
       module = m;
-      m.preMainLoop = () => { clock.begun = performance.now(); };
+      m.preMainLoop = () => {
+        clock.begun = performance.now();
+      };
       m.postMainLoop = () => {
         const now = performance.now();
         if (clock.first === null) clock.first = now;
@@ -589,29 +692,37 @@ function report(frames, downloads) {
   const median = q(frames.between, 0.5);
   console.log(`browser: drawn by ${frames.renderer}`);
   console.log(`browser: first frame ${ms(frames.first)} ms after navigation`);
-  console.log(`browser: level 1, ${frames.between.length} driving frames, median ${ms(median)} ms, ` +
-              `p99 ${ms(q(frames.between, 0.99))} ms apart; the game's work ${ms(q(frames.work, 0.5))} ms, ` +
-              `p99 ${ms(q(frames.work, 0.99))} ms a frame`);
+  console.log(
+      `browser: level 1, ${frames.between.length} driving frames, median ${ms(median)} ms, ` +
+      `p99 ${ms(q(frames.between, 0.99))} ms apart; the game's work ${
+          ms(q(frames.work, 0.5))} ms, ` +
+      `p99 ${ms(q(frames.work, 0.99))} ms a frame`);
   // What a server that compresses its answers (as every host does) sends: each file gzipped.
   let raw = 0, packed = 0;
   for (const d of downloads) {
     const z = zlib.gzipSync(d.bytes, {level: 9}).length;
     raw += d.bytes.length;
     packed += z;
-    console.log(`browser: downloads ${new URL(d.url).pathname}, ${(d.bytes.length / 1e6).toFixed(2)} MB, ` +
-                `${(z / 1e6).toFixed(2)} MB gzipped`);
+    console.log(
+        `browser: downloads ${new URL(d.url).pathname}, ${(d.bytes.length / 1e6).toFixed(2)} MB, ` +
+        `${(z / 1e6).toFixed(2)} MB gzipped`);
   }
   const mb = packed / 1e6;
-  const goal = (name, figure, unit, baseline, text, ok) =>
-    console.log(`goal ${name}: ${+figure.toPrecision(4)} ${unit} (baseline ${+baseline.toPrecision(4)} ${unit}, ` +
-                `ratio ${+(baseline > 0 ? figure / baseline : 0).toPrecision(3)}, goal ${text}) ${ok ? 'ok' : 'MISS'}`);
+  const goal = (name, figure, unit, baseline, text, ok) => console.log(
+      `goal ${name}: ${+ figure.toPrecision(4)} ${unit} (baseline ${+ baseline.toPrecision(4)} ${
+          unit}, ` +
+      `ratio ${+ (baseline > 0 ? figure / baseline : 0).toPrecision(3)}, goal ${text}) ${
+          ok ? 'ok' : 'MISS'}`);
   const counted = frames.between.length > 0 && downloads.length > 0;
   // Baselines: the native window build's figures from the same machine; for the download, the
   // files as they lie in the build, uncompressed.
   goal('web-download-compressed', mb, 'MB', raw / 1e6, '4 MB', counted && mb <= 4);
   if (native.length === 2 && native.every(Number.isFinite)) {
-    goal('web-first-frame', frames.first, 'ms', native[1], '3000 ms', counted && frames.first <= 3000);
-    goal('web-play-frame-median', median, 'ms', native[0], `1.5x the native ${ms(native[0])} ms`,
-         counted && median <= 1.5 * native[0]);
+    goal(
+        'web-first-frame', frames.first, 'ms', native[1], '3000 ms',
+        counted && frames.first <= 3000);
+    goal(
+        'web-play-frame-median', median, 'ms', native[0], `1.5x the native ${ms(native[0])} ms`,
+        counted && median <= 1.5 * native[0]);
   }
 }
