@@ -1,7 +1,7 @@
 // Plays the served page in headless Chromium as a phone held sideways (844x390 CSS pixels at two
 // device pixels each, touch) the way a first-time player would: the consent question, the first
-// daily reward, the menu, the showroom, level selection, level 1 driven to its completion panel
-// with fingers held on the GAS pedal and the steering buttons, then a reload that must find the
+// daily reward, the menu, the showroom, level selection, level 1 (two fingers at once on HAND and
+// the steering buttons, then one on GAS to its completion panel), then a reload that must find the
 // progress (the coins on the menu; coins, stars and the next level open in the store) in the
 // browser's storage.
 //
@@ -84,6 +84,7 @@ const control = {
   gas: [[1195, 575], 'bottomRight'],
   steerLeft: [[90, 615], 'bottomLeft'],
   steerRight: [[240, 615], 'bottomLeft'],
+  hand: [[1060, 471], 'bottomRight'],
 };
 
 const golden = c => c[0] > 200 && c[1] > 140 && c[2] < 110;
@@ -142,12 +143,13 @@ const screens = {
     ],
   },
   complete: {
-    what: 'the completion panel with three stars',
+    what: 'the completion panel with three stars, NEXT and WATCH BEST',
     whole: null,
     spots: [[525, 253], [644, 253], [763, 253]].map((p, i) => [`star ${i + 1}`, p, '', golden]),
     regions: [
       region('the heading', [380, 120, 520, 70], '', light),
-      region('the stars', [500, 200, 290, 110], '', golden), region('NEXT', [540, 449, 200, 66])
+      region('the stars', [500, 200, 290, 110], '', golden), region('NEXT', [540, 449, 200, 66]),
+      region('WATCH BEST', [760, 450, 160, 64])
     ],
   },
 };
@@ -309,19 +311,24 @@ async function play(browser, failures, at) {
   await waitForLog('level 1 started', /started : 0/, 15);
   await seen('course');
 
-  // GAS held down to the finish; on the way a second finger steers left, then right, for a
-  // moment each (both fingers on the glass at once).
+  // Two fingers at once: one holds HAND while the other steers left, then right, for a moment
+  // each. The car stands meanwhile: a steering pulse while driving turns the car by however many
+  // frames the pulse spans, and on a busy machine that was enough to miss the finish. Nothing
+  // here sees the wheels turn: the window build's tests check what two fingers do.
+  if (!bench) {
+    await press(1, 'hand');
+    for (const side of ['steerLeft', 'steerRight']) {
+      await press(2, side);
+      await sleep(150);
+      await lift(2);
+      await sleep(150);
+    }
+    await lift(1);
+    await sleep(500);
+  }
+  // GAS held down to the finish.
   if (bench) await page.evaluate(() => window.frameClock.start());
   await press(1, 'gas');
-  await sleep(1500);
-  // The benchmark only drives: a steering pulse is the one thing here whose effect depends on the
-  // frame rate, and on a slow machine it can turn the car off the course.
-  for (const side of bench ? [] : ['steerLeft', 'steerRight']) {
-    await press(2, side);
-    await sleep(150);
-    await lift(2);
-    await sleep(350);
-  }
   await waitFor(
       'level 1 was not finished by holding GAS', () => playerFile('best-level1.replay'), 40);
   const frames = bench ? await page.evaluate(() => window.frameClock.stop()) : null;
