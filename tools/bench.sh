@@ -40,7 +40,7 @@ else
   native_first=$(sed -n 's/^goal window-first-frame: \([0-9.e+]*\) ms.*/\1/p' "$out")
   native=()
   if [ -n "$native_median" ] && [ -n "$native_first" ]; then native=(--native="$native_median,$native_first"); fi
-  taskset -c 0,1 env LP_NUM_THREADS=2 GALLIUM_DRIVER=llvmpipe \
+  taskset -c "${STUNTPARK_WINDOW_BENCH_CORES:-0,1}" env LP_NUM_THREADS=2 GALLIUM_DRIVER=llvmpipe \
     bash tools/web/phone_check.sh --bench "${native[@]}" 2>&1 | tee -a "$out"
 fi
 
