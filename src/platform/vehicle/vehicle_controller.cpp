@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/engine/engine.h"
@@ -259,6 +261,13 @@ struct VehicleController::Impl final : BodyAttachment {
 
   // What is wrong with the car's data, or empty when it can be driven.
   [[nodiscard]] std::string DataError() const;
+  // The same, worked out again only when the data differs from the last time it was checked:
+  // a car's data rarely changes, and the check builds strings.
+  [[nodiscard]] const std::string& CheckedDataError();
+  // The car's body: the one it rides on, or the object's own while it is not driven.
+  [[nodiscard]] Rigidbody* Body() const {
+    return rb != nullptr ? rb : owner.gameObject().GetComponent<Rigidbody>();
+  }
   // Writes `error` once, and again only when it changes.
   void Report(const std::string& error);
   bool Ensure();
@@ -275,7 +284,39 @@ struct VehicleController::Impl final : BodyAttachment {
   std::vector<Visual> visuals;
   float steer = 0;
   std::string reported;  // the last data error written
+
+  // The data the last check was made on, copied bit for bit: any difference, even one that
+  // would not change the answer, checks again.
+  struct CheckedWheel {
+    float radius = 0;
+    Vec3 localPosition;
+  };
+  bool checked = false;
+  VehicleHandling checkedHandling;
+  std::vector<CheckedWheel> checkedWheels;
+  std::string checkedError;
 };
+
+const std::string& VehicleController::Impl::CheckedDataError() {
+  static_assert(std::is_trivially_copyable_v<VehicleHandling> &&
+                std::is_trivially_copyable_v<Vec3>);
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  bool fresh = checked && same(checkedHandling, owner.handling) &&
+               checkedWheels.size() == owner.wheels.size();
+  for (std::size_t i = 0; fresh && i < owner.wheels.size(); ++i)
+    fresh = same(checkedWheels[i].radius, owner.wheels[i].radius) &&
+            same(checkedWheels[i].localPosition, owner.wheels[i].localPosition);
+  if (fresh) return checkedError;
+  std::memcpy(&checkedHandling, &owner.handling, sizeof checkedHandling);
+  checkedWheels.resize(owner.wheels.size());
+  for (std::size_t i = 0; i < owner.wheels.size(); ++i) {
+    std::memcpy(&checkedWheels[i].radius, &owner.wheels[i].radius, sizeof(float));
+    std::memcpy(&checkedWheels[i].localPosition, &owner.wheels[i].localPosition, sizeof(Vec3));
+  }
+  checkedError = DataError();
+  checked = true;
+  return checkedError;
+}
 
 std::string VehicleController::Impl::DataError() const {
   if (owner.wheels.empty()) return "has no wheels";
@@ -313,15 +354,18 @@ void VehicleController::Impl::Report(const std::string& error) {
 }
 
 bool VehicleController::Impl::Ensure() {
-  const std::string error = DataError();
+  const std::string& error = CheckedDataError();
   Report(error);
-  Rigidbody* body = owner.gameObject().GetComponent<Rigidbody>();
+  // The body and the world are kept while the car rides on the body; the body lets go of the
+  // car (Detach) before it leaves the world, so a kept one is never stale.
+  Rigidbody* body = Body();
   // A car without a live body is on show (the showroom), not driven: nothing to do.
   if (!error.empty() || body == nullptr || !body->isActiveAndEnabled()) {
     Detach();
     return false;
   }
-  PhysicsWorld::Impl& w = PhysicsWorld::Of(owner.gameObject().engine()).impl();
+  PhysicsWorld::Impl& w =
+      world != nullptr ? *world : PhysicsWorld::Of(owner.gameObject().engine()).impl();
   w.Sync();  // the body is built lazily; make sure it exists before riding on it
   Rigidbody::Body* b = body->body();
   if (b == nullptr || !b->valid || b->rb == nullptr) {
@@ -468,9 +512,8 @@ void VehicleController::OnDisable() { impl_->Detach(); }
 
 void VehicleController::FixedUpdate() {
   // The handling's mass rules the body (a car's data may be changed while it runs).
-  if (Rigidbody* body = gameObject().GetComponent<Rigidbody>();
-      body != nullptr && handling.mass > 0 && std::isfinite(handling.mass) &&
-      body->mass != handling.mass)
+  if (Rigidbody* body = impl_->Body(); body != nullptr && handling.mass > 0 &&
+                                       std::isfinite(handling.mass) && body->mass != handling.mass)
     body->mass = handling.mass;
   if (!impl_->Ensure()) return;
   impl_->Drive(static_cast<float>(Engine::fixedDeltaTime()));
@@ -479,7 +522,7 @@ void VehicleController::FixedUpdate() {
 void VehicleController::Update() { impl_->PlaceVisuals(); }
 
 float VehicleController::speed() const {
-  const Rigidbody* body = gameObject().GetComponent<Rigidbody>();
+  const Rigidbody* body = impl_->Body();
   if (body == nullptr) return 0;
   return body->velocity().Dot(transform().forward());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "content/cars.h"
 #include "content/catalogue.h"
@@ -221,6 +222,41 @@ TEST(VehicleControllerBadData, IsOneErrorNamingTheCarWhenSpawnedAndTheCarIsNotDr
     EXPECT_LT((Vec3{at.x, 0, at.z}).Magnitude(), 0.1f) << "the throttle moves nothing";
     EXPECT_GT(at.y, -0.2f) << "the body rests on the ground instead";
     EXPECT_EQ(test::ErrorsContaining("/Wreck").size(), 1u) << "once, not every step";
+  }
+}
+
+// The data is checked again whenever it changes while the car runs, not only as it comes alive.
+TEST(VehicleControllerBadData, SpoiledWhileDrivingIsOneErrorAndMendedTheCarDrivesAgain) {
+  Log::SetEcho(false);
+  for (const BadCar& bad : kBadCars) {
+    SCOPED_TRACE(bad.what);
+    Log::Clear();
+    Engine engine;
+    test::AddGround(engine);
+    test::CarParts car = test::SpawnCar(engine);
+    VehicleController& vc = *car.controller;
+    vc.input.throttle = 1;
+    test::RunSeconds(engine, 1.0);
+    ASSERT_TRUE(vc.IsGrounded());
+    ASSERT_TRUE(test::ErrorsContaining("").empty());
+
+    const VehicleHandling handling = vc.handling;
+    const std::vector<WheelSpec> wheels = vc.wheels;
+    bad.spoil(vc);
+    test::RunSeconds(engine, 1.0);
+    EXPECT_EQ(test::ErrorsContaining(std::string("/Car: VehicleController ") + bad.says).size(),
+              1u);
+    EXPECT_EQ(test::ErrorsContaining("/Car").size(), 1u) << "once, not every step";
+    EXPECT_FALSE(vc.IsGrounded()) << "no longer on its wheels: the car is not driven";
+
+    vc.handling = handling;
+    vc.wheels = wheels;
+    test::RunSeconds(engine, 0.5);
+    const float mended = vc.speed();
+    test::RunSeconds(engine, 1.0);
+    EXPECT_TRUE(vc.IsGrounded());
+    EXPECT_GT(vc.speed(), mended + 1.0f) << "the throttle drives it again";
+    EXPECT_EQ(test::ErrorsContaining("/Car").size(), 1u);
   }
 }
 
