@@ -380,12 +380,12 @@ const pick = (o, keys) => Object.fromEntries(Object.keys(keys).map(k => [k, o[k]
 
 // Waits until the page shows screen `name`: two screenshots in a row that match its reference.
 async function expectScreen(page, name, seconds, pause) {
-  const spec = screens[name];
+  const screen = screens[name];
   const referenceFile = path.join(references, `${name}.png`);
   const keep = look => fs.writeFileSync(path.join(out, `${name}.png`), look.shot);
   if (updated(name)) {
     await sleep(pause);
-    const look = await lookAt(page, spec, null);
+    const look = await lookAt(page, screen, null);
     const picture = readPng(look.shot);
     fs.writeFileSync(referenceFile, writePng(picture.width, picture.height, picture.rgba));
     keep(look);
@@ -400,7 +400,7 @@ async function expectScreen(page, name, seconds, pause) {
   let look = null;
   let inARow = 0;
   for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
-    look = await lookAt(page, spec, reference);
+    look = await lookAt(page, screen, reference);
     inARow = look.problems.length ? 0 : inARow + 1;
     if (inARow === 2) {
       keep(look);
@@ -412,11 +412,11 @@ async function expectScreen(page, name, seconds, pause) {
   keep(look);
   if (look.diff) fs.writeFileSync(path.join(out, `${name}-difference.png`), look.diff);
   throw new Error(
-      `${spec.what} (${name}) did not come up within ${seconds} s: ${look.problems.join('; ')}`);
+      `${screen.what} (${name}) did not come up within ${seconds} s: ${look.problems.join('; ')}`);
 }
 
-// One screenshot at the reference's size, judged against `spec` and `reference` (decoded, or null).
-async function lookAt(page, spec, reference) {
+// One screenshot at the reference's size, judged against `screen` and `reference` (or null).
+async function lookAt(page, screen, reference) {
   const scale = small.width / view.width / view.deviceScaleFactor;
   const shot = await page.screenshot({
     type: 'png',
@@ -438,7 +438,7 @@ async function lookAt(page, spec, reference) {
         `the screenshot is ${picture.width}x${picture.height}, not ${small.width}x${small.height}`);
     return look;
   }
-  for (const [what, p, anchor, test] of spec.spots || []) {
+  for (const [what, p, anchor, test] of screen.spots || []) {
     const at = place(p, anchor);
     const i = (Math.round(at.y * k) * small.width + Math.round(at.x * k)) * 4;
     const c = [a[i], a[i + 1], a[i + 2]];
@@ -452,10 +452,10 @@ async function lookAt(page, spec, reference) {
   }
   const b = reference.rgba;
   const judged = [
-    ...(spec.whole === null ?
+    ...(screen.whole === null ?
             [] :
-            [{what: 'the whole picture', whole: true, limit: spec.whole || kWhole}]),
-    ...(spec.regions || []).map(g => ({...g, limit: g.ink ? kInk : kRegion}))
+            [{what: 'the whole picture', whole: true, limit: screen.whole || kWhole}]),
+    ...(screen.regions || []).map(g => ({...g, limit: g.ink ? kInk : kRegion}))
   ];
   for (const g of judged) {
     const [x0, y0, x1, y1] = g.whole ? [0, 0, small.width, small.height] : box(g);
