@@ -166,9 +166,10 @@ void ReplayWatch::JumpBy(std::int64_t steps) {
 void ReplayWatch::BuildControls() {
   Engine& e = *controls_;
   GameObject& canvas = ui::Canvas(e, "WatchCanvas");
-  const std::string& level = replay_.levelNumber <= catalogue_->courses.infos.size()
-                                 ? catalogue_->courses.infos[replay_.levelNumber - 1u].title
-                                 : std::string();
+  const std::string& level =
+      replay_.levelNumber >= 1 && replay_.levelNumber <= catalogue_->courses.infos.size()
+          ? catalogue_->courses.infos[replay_.levelNumber - 1u].title
+          : std::string();
   ui::Anchored(ui::Label(canvas, "Title", {24, 16, 900, 48},
                          "REPLAY  LEVEL " + std::to_string(replay_.levelNumber) +
                              (level.empty() ? "" : "  " + level),
