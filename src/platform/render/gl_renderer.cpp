@@ -351,7 +351,10 @@ void GlRenderer::Draw(const Engine& engine, const FrameView& frame, int width, i
     glClear(GL_COLOR_BUFFER_BIT);
   }
   GatherUi(engine, frame.widgets, width, height);
-  const bool layer = !uiCommands_.empty() && UpdateUiLayer(width, height);
+  sameUiFrames_ = uiHash_ == lastUiHash_ ? sameUiFrames_ + 1 : 0;
+  lastUiHash_ = uiHash_;
+  const bool layer = sameUiFrames_ >= kLayerAfterSameFrames && !uiCommands_.empty() &&
+                     UpdateUiLayer(width, height);
   if (offscreen) {
     PresentScene(width, height, layer);
   } else if (layer) {

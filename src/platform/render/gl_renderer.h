@@ -130,7 +130,14 @@ class GlRenderer {
   };
   std::vector<UiVertex> uiVertices_;  // this frame's widgets, in drawing order
   std::vector<UiCommand> uiCommands_;
-  std::uint64_t uiHash_ = 0, layerHash_ = 0;
+  std::uint64_t uiHash_ = 0, layerHash_ = 0, lastUiHash_ = 0;
+  // Frames in a row that showed the same widgets as the one before. The layer is kept only for
+  // widgets that stay put: widgets that change from frame to frame (a running clock) or a screen
+  // shown for the first time are drawn straight onto the window, which spares them the layer's
+  // clear and second pass, and spares the first picture after a launch the compiling of the
+  // layer's shaders.
+  int sameUiFrames_ = 0;
+  static constexpr int kLayerAfterSameFrames = 2;
   unsigned layerFbo_ = 0, layerTexture_ = 0;
   int layerWidth_ = 0, layerHeight_ = 0;
   bool layerValid_ = false;

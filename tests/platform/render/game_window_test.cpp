@@ -5,11 +5,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/ads/ad_network.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/mesh_renderer.h"
 #include "platform/engine/ui.h"
 #include "platform/render/service_overlay.h"
 #include "platform/render/ui_view.h"
@@ -323,6 +326,55 @@ TEST_F(GameWindowTest, AFrameIsDrawnOnceUntilSomethingChanges) {
   const std::size_t at = (static_cast<std::size_t>(540) * w + 640) * 4;
   EXPECT_GT(pixels[at], 200);
   EXPECT_LT(pixels[at + 1], 60);
+}
+
+// Widgets met for the first time are drawn straight onto the window; once they have stayed the
+// same for a few frames they come from the widgets' layer. A player must not see the switch: both
+// ways give the same picture, over the window's own 3D picture (high quality) and over the
+// stretched smaller one (low).
+TEST_F(GameWindowTest, WidgetsLookTheSameDrawnStraightOrFromTheLayer) {
+  for (Quality quality : {Quality::High, Quality::Low}) {
+    SCOPED_TRACE(QualityName(quality));
+    window.reset();
+    GameWindow::Settings s;
+    s.sound = false;
+    s.requireDisplay = false;
+    s.quality = quality;
+    s.adapt = false;
+    std::string error;
+    window = GameWindow::Open(s, error);
+    ASSERT_NE(window, nullptr) << error;
+    Engine scene;
+    GameObject& eye = scene.CreateObject("Eye");
+    eye.transform().SetPosition({0, 2, -8});
+    eye.AddComponent<Camera>();
+    scene.CreateObject("Box").AddComponent<MeshRenderer>().material.color = {0.9f, 0.5f, 0.1f, 1};
+    GameObject& ui = scene.CreateObject("Canvas");
+    ui.AddComponent<Panel>().rect = {0, 0, 1280, 720};
+    // Translucent widgets over one another and over the 3D picture, and a text.
+    for (auto [name, rect, colour] :
+         {std::tuple{"Under", Rect{400, 200, 400, 300}, Color{0.2f, 0.4f, 1, 0.5f}},
+          std::tuple{"Over", Rect{600, 300, 400, 300}, Color{1, 0.2f, 0.2f, 0.6f}}}) {
+      Image& look = ui.CreateChild(name).AddComponent<Image>();
+      look.rect = rect;
+      look.sprite = "button";
+      look.color = colour;
+    }
+    Text& label = ui.CreateChild("Label").AddComponent<Text>();
+    label.rect = {440, 240, 400, 80};
+    label.text = "Same picture";
+    int w = 0, h = 0;
+    ASSERT_TRUE(window->Draw(scene, true));
+    const std::vector<std::uint8_t> straight = window->ReadPixels(w, h);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(window->Draw(scene, true));
+    const std::vector<std::uint8_t> layered = window->ReadPixels(w, h);
+    ASSERT_EQ(straight.size(), layered.size());
+    ASSERT_FALSE(straight.empty());
+    int worst = 0;
+    for (std::size_t i = 0; i < straight.size(); ++i)
+      worst = std::max(worst, std::abs(int{straight[i]} - int{layered[i]}));
+    EXPECT_LE(worst, 2);
+  }
 }
 
 }  // namespace
