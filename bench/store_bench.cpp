@@ -1,5 +1,6 @@
-// What the preferences store costs the frame that commits to it, against a bare SQLite write
-// done on the same thread. Ends with one goal line that scripts can grep.
+// What the preferences store costs the frame that commits to it, judged against the same batches
+// handed plainly to another thread in turns with it; a bare SQLite write of them done on the
+// game's thread is printed beside. Ends with one goal line that scripts can grep.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -106,37 +107,76 @@ double MicrosSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-void BM_StoreCommitFramePath(benchmark::State& state) {
+// The store's frames and the least a frame can pay to get its writes off the game's thread,
+// taking turns: the batch handed to a waiting thread that drops it, no disk at all, half a frame
+// after each of the store's frames and at the same pace. A frame's tail on a shared machine (the
+// scheduler, page faults) shows in both, and a burst of other work meets both, so the store's
+// tail is judged against the hand-off's measured beside it.
+void BM_StoreCommitAndPlainHandOffInTurns(benchmark::State& state) {
   TempDir dir;
   std::chrono::system_clock::time_point fakeNow = std::chrono::system_clock::now();
   sp::SqlitePrefsOptions options;
   options.clock = [&fakeNow] { return fakeNow; };
   auto store = std::make_unique<sp::SqlitePrefsBackend>(dir.path() / "data", options);
   benchmark::DoNotOptimize(store->Load());
-  FrameStats stats;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<std::vector<sp::PrefsChange>> queue;
+  bool done = false;
+  std::thread worker([&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return done || !queue.empty(); });
+      queue.clear();
+      if (done) return;
+    }
+  });
+
+  FrameStats stats, handOff;
   int frame = 0;
   Clock::time_point nextFrame = Clock::now();
   for (auto _ : state) {
     std::vector<sp::PrefsChange> batch = FrameBatch(frame);
     const bool sceneLoad = frame % kFramesPerScene == 0;
     if (sceneLoad) fakeNow += std::chrono::minutes(1);
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
     store->Commit(std::move(batch));
     if (sceneLoad) store->BackupPoint();
     const double us = MicrosSince(start);
     state.SetIterationTime(us / 1e6);
     stats.Add(us);
+
+    std::this_thread::sleep_until(nextFrame + kFramePeriod / 2);
+    batch = FrameBatch(frame);
+    start = Clock::now();
+    {
+      std::lock_guard lock(mutex);
+      queue.push_back(std::move(batch));
+    }
+    wake.notify_one();
+    handOff.Add(MicrosSince(start));
+
     ++frame;
     nextFrame += kFramePeriod;
     std::this_thread::sleep_until(nextFrame);
   }
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  wake.notify_one();
+  worker.join();
   store->Flush();
   store.reset();
   state.counters["max_us"] = stats.maxUs;
   state.counters["mean_us"] = stats.MeanUs();
+  state.counters["p99_us"] = stats.P99Us();
+  state.counters["hand_off_p99_us"] = handOff.P99Us();
   gStore.Merge(stats);
+  gHandOff.Merge(handOff);
 }
-BENCHMARK(BM_StoreCommitFramePath)
+BENCHMARK(BM_StoreCommitAndPlainHandOffInTurns)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
@@ -198,55 +238,6 @@ void BM_RawSqliteUpsertSameThread(benchmark::State& state) {
   gBaseline.Merge(stats);
 }
 BENCHMARK(BM_RawSqliteUpsertSameThread)
-    ->Iterations(kFrames)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-
-// The least a frame can pay to get its writes off the game's thread: the batch handed to a
-// waiting thread that drops it, no disk at all, at the same pace as the store's frames. A
-// frame's tail on a shared machine (the scheduler, page faults) shows here as well, so the
-// store's tail is judged against this one measured in the same run.
-void BM_PlainThreadHandOff(benchmark::State& state) {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::vector<std::vector<sp::PrefsChange>> queue;
-  bool done = false;
-  std::thread worker([&] {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      wake.wait(lock, [&] { return done || !queue.empty(); });
-      queue.clear();
-      if (done) return;
-    }
-  });
-  FrameStats stats;
-  int frame = 0;
-  Clock::time_point nextFrame = Clock::now();
-  for (auto _ : state) {
-    std::vector<sp::PrefsChange> batch = FrameBatch(frame);
-    const Clock::time_point start = Clock::now();
-    {
-      std::lock_guard lock(mutex);
-      queue.push_back(std::move(batch));
-    }
-    wake.notify_one();
-    const double us = MicrosSince(start);
-    state.SetIterationTime(us / 1e6);
-    stats.Add(us);
-    ++frame;
-    nextFrame += kFramePeriod;
-    std::this_thread::sleep_until(nextFrame);
-  }
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  wake.notify_one();
-  worker.join();
-  state.counters["p99_us"] = stats.P99Us();
-  gHandOff.Merge(stats);
-}
-BENCHMARK(BM_PlainThreadHandOff)
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
