@@ -1,10 +1,14 @@
 // Engine runtime costs against raw baselines measured in the same binary, because the machines
-// are shared and only a ratio measured in one run holds.
+// are shared and only a ratio measured in one run holds. Each cost and its baseline take turns and
+// are timed in the processor time of their thread, so a burst of other work meets both.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <coroutine>
 #include <memory>
 #include <queue>
+#include <string>
 #include <vector>
 
 #include "bench_goal.h"
@@ -12,8 +16,6 @@
 #include "platform/engine/log.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // ---- per-frame dispatch ----
 
@@ -51,13 +53,13 @@ void Dispatch() {
   constexpr int kCount = 10000;
   std::vector<std::unique_ptr<RawBase>> raw;
   for (int i = 0; i < kCount; ++i) raw.push_back(std::make_unique<RawThing>());
-  double baseline = MedianNanos(301, [&] { UpdateAll(raw); });
 
   sp::Engine engine;
   for (int i = 0; i < kCount; ++i) engine.CreateObject("o").AddComponent<Trivial>();
   engine.RunFrameSeconds(1.0 / 60);  // starts
   // A whole frame at time scale 1: input, starts, one fixed step, updates, sequences, end.
-  double ours = MedianNanos(301, [&] { engine.RunFrame(sp::kTicksPerSecond / 60); });
+  const auto [ours, baseline] = MedianCpuNanosInTurn(
+      301, [&] { engine.RunFrame(sp::kTicksPerSecond / 60); }, [&] { UpdateAll(raw); });
   PrintGoal("frame-dispatch-10k", ours / 1000, "us", baseline / 1000, "2x baseline",
             ours <= 2 * baseline);
 }
@@ -118,14 +120,35 @@ class Waiter final : public sp::Component {
 
 void SequencesIdle() {
   constexpr int kCount = 10000;
+  // A frame with nothing due costs a few nanoseconds, less than reading a clock: the frames are
+  // timed a thousand at a time.
+  constexpr int kFrames = 1000;
+  RawHeap raw;
+  for (int i = 0; i < kCount; ++i) RawLoop(raw, 3600 + i);
   sp::Engine engine;
   auto& w = engine.CreateObject("w").AddComponent<Waiter>();
   for (int i = 0; i < kCount; ++i) w.StartCoroutine(w.Loop(3600.0 + i));
   sp::Scheduler& s = engine.scheduler();
   sp::Ticks now = engine.scaledTicks();
   std::uint64_t frame = engine.frameCount() + 1;
-  double idle = MedianNanos(2001, [&] { s.ResumeDue(now, now, frame++); });
-  PrintGoal("sequences-idle-10k", idle / 1000, "us", 0, "0.08 us per frame", idle < 80);
+  const auto [ours, baseline] = MedianCpuNanosInTurn(
+      201,
+      [&] {
+        for (int i = 0; i < kFrames; ++i) {
+          s.ResumeDue(now, now, frame++);
+          benchmark::ClobberMemory();
+        }
+      },
+      [&] {
+        for (int i = 0; i < kFrames; ++i) {
+          raw.RunDue();
+          benchmark::ClobberMemory();
+        }
+      });
+  // The scheduler's frame looks at two heaps and keeps the frame's clocks, the plain heap's
+  // compares one entry in the caller's loop: about five times as much, so 10x is the goal.
+  PrintGoal("sequences-idle-10k", ours / kFrames, "ns", baseline / kFrames, "10x baseline",
+            ours <= 10 * baseline);
 }
 
 void SequenceResume() {
@@ -134,20 +157,40 @@ void SequenceResume() {
   // Each due resume: 10,000 sequences all due in one go, re-waiting after each resume.
   RawHeap raw;
   for (int i = 0; i < kCount; ++i) RawLoop(raw, 1);
-  double rawAll = MedianNanos(51, [&] {
-    raw.now += 1;
-    raw.RunDue();
-  });
-  sp::Engine engine2;
-  auto& w2 = engine2.CreateObject("w").AddComponent<Waiter>();
-  for (int i = 0; i < kCount; ++i) w2.StartCoroutine(w2.Loop(1.0 / 60));
-  double oursAll = MedianNanos(51, [&] { engine2.RunFrame(sp::kTicksPerSecond / 60); });
+  sp::Engine engine;
+  auto& w = engine.CreateObject("w").AddComponent<Waiter>();
+  for (int i = 0; i < kCount; ++i) w.StartCoroutine(w.Loop(1.0 / 60));
+  sp::Scheduler& s = engine.scheduler();
+  const sp::Ticks period = sp::SecondsToTicks(1.0 / 60);
+  sp::Ticks now = engine.scaledTicks();
+  std::uint64_t frame = engine.frameCount() + 1;
+  const auto [oursAll, rawAll] = MedianCpuNanosInTurn(
+      51,
+      [&] {
+        now += period;
+        s.ResumeDue(now, now, frame++);
+      },
+      [&] {
+        raw.now += 1;
+        raw.RunDue();
+      });
   PrintGoal("sequence-resume", oursAll / kCount, "ns", rawAll / kCount, "2x baseline",
             oursAll <= 2 * rawAll);
   // The raw coroutines are suspended forever; leave them (process exit).
 }
 
 // ---- scene load ----
+
+// The baseline: the same 100 objects of 9 children, each child with one component on a list of
+// those to update, built from plain allocations and destroyed again.
+struct PlainObject {
+  std::string name;
+  sp::Vec3 position{}, scale{1, 1, 1};
+  sp::Quat rotation{};
+  PlainObject* parent = nullptr;
+  std::vector<std::unique_ptr<PlainObject>> children;
+  std::vector<std::unique_ptr<RawBase>> components;
+};
 
 void SceneLoad() {
   sp::Engine engine;
@@ -159,11 +202,36 @@ void SceneLoad() {
                           }
                         }});
   engine.RegisterScene({1, "Empty", [](sp::Engine&) {}});
-  double ours = MedianNanos(51, [&] {
-    engine.LoadSceneNow(0);
-    engine.LoadSceneNow(1);
-  });
-  PrintGoal("scene-load-1000", ours / 1e6, "ms", 0, "1.3 ms", ours < 1.3e6);
+  std::vector<std::unique_ptr<PlainObject>> scene;
+  std::vector<RawBase*> updates;
+  const auto [ours, baseline] = MedianCpuNanosInTurn(
+      51,
+      [&] {
+        engine.LoadSceneNow(0);
+        engine.LoadSceneNow(1);
+      },
+      [&] {
+        for (int i = 0; i < 100; ++i) {
+          auto root = std::make_unique<PlainObject>();
+          root->name = "root";
+          for (int j = 0; j < 9; ++j) {
+            auto child = std::make_unique<PlainObject>();
+            child->name = "child";
+            child->parent = root.get();
+            child->components.push_back(std::make_unique<RawThing>());
+            updates.push_back(child->components.back().get());
+            root->children.push_back(std::move(child));
+          }
+          scene.push_back(std::move(root));
+        }
+        benchmark::DoNotOptimize(updates.data());
+        updates.clear();
+        scene.clear();
+      });
+  // An engine object carries more than the plain one (its transform, its place in the lists of
+  // hooks): about 2.6 times the plain allocations.
+  PrintGoal("scene-load-1000", ours / 1e6, "ms", baseline / 1e6, "5x baseline",
+            ours <= 5 * baseline);
 }
 
 }  // namespace

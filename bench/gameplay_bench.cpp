@@ -89,12 +89,13 @@ void Drive(int levelNumber) {
   const double frame = Median(frames), step = Median(physics), own = Median(logic);
   std::printf("gameplay: level %d, %zu driving frames\n", levelNumber, frames.size());
   // The goals sit within twice the figures of the courses as they now stand (their props,
-  // hazards and checkpoints): the logic takes about half the step, the whole frame about 1.5
-  // steps, and a machine busy with other work moves both by a tenth or so.
-  PrintGoal("gameplay-frame-with-physics" + level, frame / 1000, "us", step / 1000, "2x baseline",
-            !frames.empty() && frame <= 2 * step);
-  PrintGoal("gameplay-logic-frame" + level, own / 1000, "us", step / 1000, "0.8x baseline",
-            !frames.empty() && own <= 0.8 * step);
+  // hazards and checkpoints): since the wheels' rays meet the road's boxes by a direct test the
+  // step is cheaper, so the logic takes 0.7 (level 18) to 1.1 (level 1) steps and the whole
+  // frame 1.7 to 2.1 steps; a machine busy with other work moves both by a tenth or so.
+  PrintGoal("gameplay-frame-with-physics" + level, frame / 1000, "us", step / 1000, "3x baseline",
+            !frames.empty() && frame <= 3 * step);
+  PrintGoal("gameplay-logic-frame" + level, own / 1000, "us", step / 1000, "2x baseline",
+            !frames.empty() && own <= 2 * step);
 }
 
 }  // namespace

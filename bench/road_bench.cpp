@@ -1,6 +1,7 @@
 // How fast the headless runner plays the road of a typical play (the journey script, from the
-// launch to the completion of level 2) against real time, and the peak memory of the process.
-// Ends with two goal lines that scripts can grep.
+// launch to the completion of level 2) against the processor time it takes, with the clock's
+// figure beside it, and the peak memory of the process. Ends with two goal lines that scripts
+// can grep.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,8 +22,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoalSpeed = 200;  // times faster than real time
-constexpr double kGoalPeakMb = 80;
+// The road plays about 1500 times faster than real time on its processor time and peaks at about
+// 15 MB: the goals sit within twice that, so that a real slowdown or growth shows. The clock's
+// figure also counts the turns of other programs on a busy machine, so it is only printed.
+constexpr double kGoalSpeed = 800;  // game seconds a second of processor time
+constexpr double kGoalPeakMb = 30;
 
 const char* RoadScriptPath() { return STUNTPARK_SOURCE_DIR "/tests/journeys/typical_play.sim"; }
 
@@ -35,12 +39,20 @@ std::string ReadRoadScript() {
 
 double gGameSeconds = 0;
 double gWallSeconds = 0;
+double gCpuSeconds = 0;
 bool gAllPassed = true;
 
 struct Played {
   double gameSeconds = 0;
   bool ok = false;
 };
+
+// The processor time of the whole process so far (every thread the game starts counts).
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // One launch of the game playing the whole script, as stuntpark-sim --ad-cap 0 does.
 Played PlayRoad(const std::string& script) {
@@ -72,7 +84,9 @@ void BM_RoadOfATypicalPlay(benchmark::State& state) {
   double gameSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
+    const double cpu0 = ProcessCpuSeconds();
     Played p = PlayRoad(script);
+    gCpuSeconds += ProcessCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     gAllPassed = gAllPassed && p.ok;
     gameSeconds += p.gameSeconds;
@@ -102,9 +116,12 @@ int main(int argc, char** argv) {
 
   const double peak = PeakResidentMb();
   const double speed = gWallSeconds > 0 ? gGameSeconds / gWallSeconds : 0;
-  const bool measured = speed > 0 && gAllPassed;
-  PrintGoal("road-speed", speed, "x real time", kGoalSpeed, ">= 200 x real time",
-            measured && speed >= kGoalSpeed);
-  PrintGoal("road-peak-memory", peak, "MB", kGoalPeakMb, "< 80 MB", measured && peak < kGoalPeakMb);
+  const double cpuSpeed = gCpuSeconds > 0 ? gGameSeconds / gCpuSeconds : 0;
+  std::printf("road: %.0f x real time on the clock, %.0f x on the processor time it took\n", speed,
+              cpuSpeed);
+  const bool measured = cpuSpeed > 0 && gAllPassed;
+  PrintGoal("road-speed", cpuSpeed, "x processor time", kGoalSpeed, ">= 800 x processor time",
+            measured && cpuSpeed >= kGoalSpeed);
+  PrintGoal("road-peak-memory", peak, "MB", kGoalPeakMb, "< 30 MB", measured && peak < kGoalPeakMb);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_goal.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
               exitMs);
   // The bound the architecture promises: the frames of the last two write cycles (each one sync
   // when the machine is not starved) plus the one in progress.
-  std::printf("goal: %d of %d kills lost no more than two write cycles and a frame: %s\n",
-              withinBound, kills, withinBound == kills ? "met" : "MISSED");
+  PrintGoal("store-kill-loses-two-writes-at-most", withinBound, "kills", kills,
+            "every kill within two write cycles and a frame", withinBound == kills);
   return withinBound == kills ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_goal.h"
 #include "platform/engine/log.h"
 #include "platform/engine/sqlite_prefs_backend.h"
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
       "%d launches on a damaged store, %d killed before they ended (within %d us): %d came "
       "back empty, %d with other progress\n",
       launches, killedMidway, windowUs, empty, wrong);
-  std::printf("goal: every launch after a kill finds the backup's progress: %s\n",
-              empty == 0 && wrong == 0 ? "met" : "MISSED");
+  PrintGoal("store-recovery-kill-keeps-progress", launches - empty - wrong, "launches", launches,
+            "every launch after a kill finds the backup's progress", empty == 0 && wrong == 0);
   return empty == 0 && wrong == 0 ? 0 : 1;
 }

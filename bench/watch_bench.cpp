@@ -71,16 +71,18 @@ double ResidentMb() {
 // ready (the run played again from its start), with every checkpoint ready, and right after
 // such a jump used up the nearest checkpoint (before it is made again).
 void Jumps(const char* name, const sp::Replay& run,
-           const std::shared_ptr<const sp::Catalogue>& catalogue) {
+           const std::shared_ptr<const sp::Catalogue>& catalogue, double goalMs) {
   sp::ReplayWatch watch(run, catalogue);
   watch.SetPaused(true);
   // Inputs that do not finish end where they end: the first run there finds out.
   watch.JumpTo(watch.length());
   const std::uint64_t end = watch.length();
+  // In the processor time of the thread: on a busy machine the clock also counts the turns of
+  // other programs, which are not the jump's.
   auto jumpBack = [&] {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadCpuNanos();
     watch.JumpTo(end - 1);
-    return Ms(std::chrono::steady_clock::now() - t0);
+    return (ThreadCpuNanos() - t0) / 1e6;
   };
   std::vector<double> none, ready, after;
   for (int i = 0; i < 7; ++i) {
@@ -113,8 +115,10 @@ void Jumps(const char* name, const sp::Replay& run,
       static_cast<unsigned long long>(watch.checkpointSpacing()), build, waiting, eachMb,
       median(none), median(ready), median(after));
   const double worst = std::max(median(ready), median(after));
-  PrintGoal(std::string("watch-jump-back-") + name, worst, "ms", median(none), "< 100 ms",
-            worst < 100);
+  char goal[32];
+  std::snprintf(goal, sizeof goal, "< %g ms", goalMs);
+  PrintGoal(std::string("watch-jump-back-") + name, worst, "ms", median(none), goal,
+            worst < goalMs);
 }
 
 }  // namespace
@@ -128,15 +132,18 @@ int main() {
     const char* name;
     double seconds;
   } runs[] = {{"asked-30s-run", 30}, {"asked-60s-run", 60}, {"asked-120s-run", 120}};
+  // A jump back from a checkpoint plays at most the steps between two of them: about 4 ms of
+  // work with them 600 steps apart and 8 ms at 1204 steps on ten minutes. The goals are within
+  // twice that, so a slower jump shows; the 100 ms a player would notice is far above both.
   for (const auto& [runName, seconds] : runs) {
     const sp::Replay run = RunOf(seconds, quick);
     if (run.inputs.empty()) return 1;
-    Jumps(runName, run, catalogue);
+    Jumps(runName, run, catalogue, 10);
   }
   // Ten minutes of a car standing at the start: the checkpoints are farther apart.
   sp::Replay still = quick;
   still.inputs.assign(10 * 60 * 60, sp::ReplayInput{});
   still.events.clear();
-  Jumps("10min-run", still, catalogue);
+  Jumps("10min-run", still, catalogue, 20);
   return 0;
 }

@@ -23,7 +23,8 @@ for b in build/default/*_bench; do
       env LP_NUM_THREADS=2 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe "$b" 2>&1 | tee -a "$out"
     continue
   fi
-  "$b" 2>&1 | tee -a "$out"
+  # A benchmark that stops short still has its say in the table of goals.
+  "$b" 2>&1 | tee -a "$out" || echo "goal $(basename "$b"): ended with status $? MISS" | tee -a "$out"
 done
 
 # The page in headless Chromium on the same two cores and with the same rasteriser, beside the
