@@ -83,8 +83,20 @@ struct PhysicsWorld::Impl {
   explicit Impl(Engine& engine);
   ~Impl();
 
+  // Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about 4 MB
+  // written through when the world is made. A course keeps a handful of pairs touching (three
+  // at most over every shipped course); beyond the pools Bullet takes from the heap, so a busier
+  // scene still collides, only with an allocation per new pair.
+  static constexpr int kPairPool = 128;
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = kPairPool;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kPairPool;
+    return info;
+  }
+
   Engine& engine;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -125,6 +125,23 @@ TEST_F(PhysicsWorldTest, ContactBeginsAgainAfterTheBodiesSeparate) {
   EXPECT_EQ(wallLog.contacts.size(), 2u);
 }
 
+// The world's pools hold 128 touching pairs; past them every pair must still collide.
+TEST_F(PhysicsWorldTest, CratesBeyondThePairPoolsAllLandOnTheGround) {
+  constexpr int kCrates = 300;
+  std::vector<GameObject*> crates;
+  for (int i = 0; i < kCrates; ++i) {
+    GameObject& crate = engine.CreateObject("Crate" + std::to_string(i));
+    crate.transform().SetPosition({-45.0f + 3.0f * static_cast<float>(i % 30), 1.0f,
+                                   -15.0f + 3.0f * static_cast<float>(i / 30)});
+    crate.AddComponent<Rigidbody>().mass = 10;
+    crate.AddComponent<BoxCollider>().size = {1, 1, 1};
+    crates.push_back(&crate);
+  }
+  Run(2.0);
+  for (const GameObject* crate : crates)
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f) << crate->name();
+}
+
 // One run of a car on a small course with a ramp and a loose crate, steered by a fixed script;
 // the hash folds in the exact bits of every pose at every frame.
 std::uint64_t CourseRun(float steerAtFour) {
