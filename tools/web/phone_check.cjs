@@ -12,15 +12,19 @@
 // and a picture of the difference are left in OUT. Screens and figures are printed as they pass.
 //
 // Usage: node phone_check.cjs URL OUT REFERENCES [--update-pictures[=NAME,...]]
-//                              [--bench [--native=M,F]]
+//                              [--bench [--fixed] [--native=M,F]]
 //   --update-pictures  writes each screen's reference after a settling pause instead of comparing
 //                      (look at every new picture before committing it); with names, only those
 //                      screens', and the others are checked as usual
-//   --bench            drives level 1 in a 1280x720 page without the frame rate cap and prints the
-//                      first frame's time after navigation, the driving frames' median and p99 and
-//                      the download's size compressed; with the native window build's driving
-//                      median M and first frame F (ms, from the same machine) it also prints the
-//                      goal lines tools/bench.sh collects
+//   --bench            drives level 1 in a 1280x720 page, its frames not held to the display, and
+//                      prints the first frame's time after navigation, the driving frames' median
+//                      and p99 (and the quality and scale they were drawn at, the canvas and the
+//                      WebGL context) and the download's size compressed; with the native window
+//                      build's driving median M and first frame F (ms, from the same machine) it
+//                      also prints the ratio of the medians and the goal lines of the first frame
+//                      and the download that tools/bench.sh collects
+//   --fixed            with --bench: every frame at high quality and full size (the page's
+//                      ?quality=high&fixed-scale), as the native window benchmark's fixed case
 // puppeteer-core is found through NODE_PATH; CHROMIUM names the browser (/usr/bin/chromium).
 'use strict';
 const puppeteer = require('puppeteer-core');
@@ -36,6 +40,9 @@ const updateFlag = flags.find(f => f === '--update-pictures' || f.startsWith('--
 const updated = name => updateFlag !== undefined &&
     (updateFlag === '--update-pictures' || updateFlag.split('=')[1].split(',').includes(name));
 const bench = flags.includes('--bench');
+// The benchmark's page draws every frame at high quality and full size: the same drawing as the
+// native window benchmark's fixed case, whatever either would choose on a busy machine.
+const fixedQuality = flags.includes('--fixed');
 const native = (flags.find(f => f.startsWith('--native=')) || '')
                    .slice('--native='.length)
                    .split(',')
@@ -189,11 +196,13 @@ const kPause = {
   // The check draws with the browser's own software rasteriser, the same on every machine. The
   // benchmark draws with the system's (the one the native window benchmark draws with), so the
   // two builds' frames differ by what the browser build costs and not by the rasteriser; and it
-  // times the work of a frame, not the display's pace.
+  // times the work of a frame, not the display's pace: frames come as soon as the last is done.
+  // (Lifting the frame rate limit as well makes the browser's compositor run without pause, a
+  // tenth of the two cores taken from the page's frames.)
   const args = bench ?
       [
         '--no-sandbox', '--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist',
-        '--disable-frame-rate-limit', '--disable-gpu-vsync'
+        '--disable-gpu-vsync'
       ] :
       ['--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
   const browser = await puppeteer.launch({
@@ -287,7 +296,7 @@ async function play(browser, failures, at) {
   const seen = (name, seconds = 15, pause = kPause[name]) =>
       bench ? sleep(pause) : expectScreen(page, name, seconds, pause);
 
-  await page.goto(url, {waitUntil: 'load'});
+  await page.goto(fixedQuality ? url + '?quality=high&fixed-scale' : url, {waitUntil: 'load'});
   await seen('consent', 20);
   await tap('consentNo');
   await waitForLog('the consent dialog took the answer', /Consent: No pressed/, 5);
@@ -662,9 +671,23 @@ function installFrameClock() {
     clock.last = 0;
     clock.timing = true;
   };
+  // The game says when its 3D picture's quality or scale changes: each change with the driving
+  // frame it came in (-1 before the drive).
+  clock.scales = [];
   clock.stop = () => {
     clock.timing = false;
-    return {first: clock.first, work: clock.work, between: clock.between};
+    const c = module && module.canvas;
+    const gl = module && module.ctx;
+    return {
+      first: clock.first,
+      work: clock.work,
+      between: clock.between,
+      scales: clock.scales,
+      canvas: c &&
+          {width: c.width, height: c.height, cssWidth: c.clientWidth, cssHeight: c.clientHeight},
+      pixelRatio: window.devicePixelRatio,
+      context: gl && gl.getContextAttributes(),
+    };
   };
   window.frameClock = clock;
   Object.defineProperty(window, 'Module', {
@@ -672,6 +695,18 @@ function installFrameClock() {
     get: () => module,
     set: m => {
       module = m;
+      // The page's script sets Module twice (the page, then the game's loader with the same one).
+      for (const k of ['print', 'printErr']) {
+        const was = m[k];
+        if (!was || was.frameClock) continue;
+        m[k] = text => {
+          const s = /render: quality (\w+), the 3D picture at ([0-9.]+)/.exec(text);
+          const frame = clock.timing ? clock.work.length : -1;
+          if (s) clock.scales.push({frame, scale: `${s[1]} ${s[2]}`});
+          was(text);
+        };
+        m[k].frameClock = true;
+      }
       m.preMainLoop = () => {
         clock.begun = performance.now();
       };
@@ -698,6 +733,27 @@ function report(frames, downloads) {
   const ms = v => v.toFixed(2);
   const median = q(frames.between, 0.5);
   console.log(`browser: drawn by ${frames.renderer}`);
+  // What the page drew into: the canvas against its size on the page, and what the WebGL context
+  // was made with (the browser blends an alpha canvas, resolves an antialiased one, and copies one
+  // that preserves its drawing).
+  const c = frames.canvas, gl = frames.context || {};
+  const size = c ? `${c.width}x${c.height} drawn for ${c.cssWidth}x${c.cssHeight}` : 'none';
+  console.log(
+      `browser: canvas ${size} CSS pixels at a device pixel ratio of ${frames.pixelRatio}; WebGL ` +
+      ['alpha', 'antialias', 'depth', 'stencil', 'premultipliedAlpha', 'preserveDrawingBuffer']
+          .map(k => `${k} ${gl[k]}`)
+          .join(', '));
+  // The driving frames by the 3D picture's quality and scale (high 1.00 until the game says).
+  const before = frames.scales.filter(s => s.frame < 0);
+  let scale = before.length ? before[before.length - 1].scale : 'high 1.00';
+  const drawnAt = new Map();
+  const changes = frames.scales.filter(s => s.frame >= 0);
+  for (let i = 0, next = 0; i < frames.between.length; ++i) {
+    while (next < changes.length && changes[next].frame <= i) scale = changes[next++].scale;
+    drawnAt.set(scale, (drawnAt.get(scale) || 0) + 1);
+  }
+  console.log(`browser: driving frames by quality and scale: ${
+      [...drawnAt].map(([k, n]) => `${k} ${n}`).join(', ')}`);
   console.log(`browser: first frame ${ms(frames.first)} ms after navigation`);
   console.log(
       `browser: level 1, ${frames.between.length} driving frames, median ${ms(median)} ms, ` +
@@ -721,15 +777,15 @@ function report(frames, downloads) {
       `ratio ${+ (baseline > 0 ? figure / baseline : 0).toPrecision(3)}, goal ${text}) ${
           ok ? 'ok' : 'MISS'}`);
   const counted = frames.between.length > 0 && downloads.length > 0;
-  // Baselines: the native window build's figures from the same machine; for the download, the
-  // files as they lie in the build, uncompressed.
+  if (native.length !== 2 || !native.every(Number.isFinite)) return;
+  // The driving frames against the native build's are judged by tools/bench.sh over several
+  // rounds taken in turns (one round of each flips with the machine's load); this is one.
+  console.log(`browser: driving median ${ms(median)} ms against the native build's ${
+      ms(native[0])} ms, ratio ${(median / native[0]).toFixed(2)}`);
+  // Baselines: the native window build's first frame from the same machine; for the download,
+  // the files as they lie in the build, uncompressed.
   goal('web-download-compressed', mb, 'MB', raw / 1e6, '4 MB', counted && mb <= 4);
-  if (native.length === 2 && native.every(Number.isFinite)) {
-    goal(
-        'web-first-frame', frames.first, 'ms', native[1], '3000 ms',
-        counted && frames.first <= 3000);
-    goal(
-        'web-play-frame-median', median, 'ms', native[0], `1.5x the native ${ms(native[0])} ms`,
-        counted && median <= 1.5 * native[0]);
-  }
+  goal(
+      'web-first-frame', frames.first, 'ms', native[1], '3000 ms',
+      counted && frames.first <= 3000);
 }

@@ -4,8 +4,8 @@
 # reload that finds the progress, each screen compared with its picture in tests/web/phone.
 # Screenshots (and, for a screen that failed, a picture of its difference) go to OUT.
 #
-# Usage: phone_check.sh [--test | --install] [--bench] [--update-pictures[=NAME,...]] [--page DIR]
-#                       [--out OUT]
+# Usage: phone_check.sh [--test | --install] [--bench [--fixed]] [--update-pictures[=NAME,...]]
+#                       [--page DIR] [--out OUT]
 #   --page DIR  the built page (default build/web: cmake --preset web && cmake --build --preset web)
 #   --out OUT   where the screenshots go (default DIR/phone-check)
 #   --test      as CTest runs it: exits 77 with one line when chromium, node or puppeteer-core is
@@ -14,7 +14,8 @@
 #               cannot and fails when chromium or node is missing
 #   --bench     prints the browser's frame times while driving, its first frame and the download's
 #               size instead of checking (tools/bench.sh); --native=MEDIAN,FIRST gives the native
-#               window build's figures for the goal lines
+#               window build's figures for the goal lines; --fixed draws every frame at high
+#               quality and full size, as the native window benchmark's fixed case
 #   --update-pictures  writes the references anew (with names, only those screens'); look at each
 #               before committing it
 # puppeteer-core comes from the npm registry, installed once into the browser build's cache
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --test) test=1 ;;
     --install) install=1 ;;
-    --bench | --update-pictures | --update-pictures=* | --native=*) pass+=("$1") ;;
+    --bench | --fixed | --update-pictures | --update-pictures=* | --native=*) pass+=("$1") ;;
     --page) page="$2"; shift ;;
     --out) out="$2"; shift ;;
     *) echo "phone check: unknown option '$1'" >&2; exit 2 ;;

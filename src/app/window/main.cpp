@@ -299,8 +299,9 @@ int main(int argc, char** argv) {
   ws.vsync = o.vsync;
   ws.sound = o.sound && !o.screenshot();
   // A picture looks the same at every run and on every machine: full size unless asked.
-  ws.quality = o.screenshot() ? o.quality.value_or(sp::render::Quality::High) : o.quality;
-  ws.adapt = !o.screenshot();
+  const bool fixed = o.screenshot() || o.fixedScale;
+  ws.quality = fixed ? o.quality.value_or(sp::render::Quality::High) : o.quality;
+  ws.adapt = !fixed;
   ws.requireDisplay = !o.screenshot();
   std::string error;
   std::unique_ptr<sp::render::GameWindow> window = sp::render::GameWindow::Open(ws, error);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/engine/log.h"
@@ -38,6 +39,17 @@ int PinLibrary(dl_phdr_info* info, size_t /*size*/, void* /*data*/) {
 void PinLoadedLibraries() { dl_iterate_phdr(PinLibrary, nullptr); }
 #else
 void PinLoadedLibraries() {}
+#endif
+
+#if defined(__EMSCRIPTEN__)
+// The browser carries out a frame's GL calls after the frame returns, in another process. Left to
+// itself the game would send frames faster than a slow GPU draws them: they queue up, the picture
+// lags ever further behind the player's fingers, and the resolution scale, timing only the sending,
+// would never see what drawing costs.
+constexpr bool kDrawnAfterTheFrame = true;
+#else
+// The window's Present returns once the picture is drawn.
+constexpr bool kDrawnAfterTheFrame = false;
 #endif
 
 // The keys that stand for on-screen controls (see KeyRole).
@@ -452,6 +464,7 @@ bool GameWindow::Draw(const Engine& engine, bool always) {
   const FrameView& frame = frame_;
   const std::uint64_t signature = FrameSignature(engine, frame, w, h);
   if (!always && !dirty_ && signature == lastSignature_) return false;
+  AwaitSentFrame();
   drawStartNs_ = SteadyNs();
   renderer_->SetSceneScale(resolution_.scale());
   renderer_->SetShadowSize(ShadowTexels(resolution_.quality()));
@@ -467,11 +480,44 @@ std::vector<std::uint8_t> GameWindow::ReadPixels(int& width, int& height) const 
   return renderer_->ReadPixels(width, height);
 }
 
+void GameWindow::AddFrame(double ms, bool scene) {
+  const bool wasChosen = resolution_.chosen();
+  const float wasScale = resolution_.scale();
+  resolution_.AddFrame(ms, scene);
+  // Said when it changes, so that what a frame's time was measured at can be told afterwards.
+  if (resolution_.chosen() != wasChosen || resolution_.scale() != wasScale) {
+    char text[96];
+    std::snprintf(text, sizeof text, "quality %s, the 3D picture at %.2f of the window",
+                  QualityName(resolution_.quality()), static_cast<double>(resolution_.scale()));
+    Log::Info("render", text);
+  }
+}
+
+void GameWindow::AwaitSentFrame() {
+  if (!sentFrame_) return;
+  sentFrame_ = false;
+  const std::int64_t t0 = SteadyNs();
+  // Any question to the GPU is answered once it has taken in everything sent before it, and the
+  // error state is the cheapest to ask. (A fence waited for with glFinish was slower: that waits
+  // until the last pixel is drawn, where the GPU can take in the next frame while it still draws
+  // this one.)
+  glGetError();
+  // The sending and the wait: what the frame cost beyond the game's next frame, run meanwhile.
+  AddFrame(sentMs_ + static_cast<double>(SteadyNs() - t0) / 1e6, sentScene_);
+}
+
 void GameWindow::Present() {
   SDL_GL_SwapWindow(Win(window_));
   if (drawStartNs_ >= 0) {
-    resolution_.AddFrame(static_cast<double>(SteadyNs() - drawStartNs_) / 1e6, drewScene_);
+    const double ms = static_cast<double>(SteadyNs() - drawStartNs_) / 1e6;
     drawStartNs_ = -1;
+    if (kDrawnAfterTheFrame) {
+      sentFrame_ = true;
+      sentMs_ = ms;
+      sentScene_ = drewScene_;
+    } else {
+      AddFrame(ms, drewScene_);
+    }
   }
   presented_ = true;
 }

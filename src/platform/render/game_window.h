@@ -111,6 +111,14 @@ class GameWindow {
   ResolutionScale resolution_{std::nullopt};
   std::int64_t drawStartNs_ = -1;  // the frame being drawn started then (steady clock)
   bool drewScene_ = false;
+  // Where the GL calls are carried out after the frame returns (a browser), the last frame sent
+  // is waited for before the next is drawn, and only then timed (see AwaitSentFrame).
+  void AwaitSentFrame();
+  // Tells the resolution scale a drawn frame's time, and the log when the scale changes.
+  void AddFrame(double ms, bool scene);
+  bool sentFrame_ = false;  // a frame was sent and not waited for yet
+  double sentMs_ = 0;       // the time it took to send
+  bool sentScene_ = false;  // it drew the 3D picture
   bool presented_ = false;  // a picture is on the screen
   bool soundTried_ = false;
   std::optional<float> deviceTilt_;  // the device's last tilt reading, where it reports one

@@ -189,9 +189,10 @@ bool GlRenderer::BindSceneTarget(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
     sceneWidth_ = w;
     sceneHeight_ = h;
+    sceneComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
   // No offscreen picture here: draw at full size.
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return onWindow();
+  if (!sceneComplete_) return onWindow();
   glViewport(0, 0, w, h);
   glClear(GL_DEPTH_BUFFER_BIT);
   return true;
@@ -630,8 +631,9 @@ bool GlRenderer::BindUiLayer(int width, int height) {
     tilesX_ = (width + kTile - 1) / kTile;
     tilesY_ = (height + kTile - 1) / kTile;
     tiles_.assign(static_cast<std::size_t>(tilesX_ * tilesY_), 0);
+    layerComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!layerComplete_) {
     // Without an offscreen picture the widgets are drawn straight over the 3D picture.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return false;

@@ -111,6 +111,9 @@ class GlRenderer {
   const PictureBook* pictures_ = nullptr;
   unsigned sceneFbo_ = 0, sceneColour_ = 0, sceneDepth_ = 0;
   int sceneWidth_ = 0, sceneHeight_ = 0;
+  // Whether a framebuffer could be drawn into, asked once when its pictures were made: in a
+  // browser the question waits for the GPU to finish all the work sent before it.
+  bool sceneComplete_ = false, layerComplete_ = false;
   Mat4 lightViewProj_;
   Mesh meshes_[4];
   Mesh ground_;

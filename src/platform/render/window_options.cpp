@@ -31,6 +31,9 @@ const char* WindowUsage() {
          "  --quality Q         low, medium or high: how sharp the 3D picture is drawn (default:\n"
          "                      chosen from the first seconds of play, and lowered for a while\n"
          "                      when frames run late; pictures are high)\n"
+         "  --fixed-scale       draw every frame at the full size of the quality (high unless\n"
+         "                      --quality says), however long frames take: the same drawing\n"
+         "                      in every run, to compare machines or builds\n"
          "  --stats             print frame-time figures at exit\n"
          "  --replay FILE       watch the replay FILE (a best-levelN.replay of the data folder)\n"
          "                      instead of playing; nothing is kept from watching\n"
@@ -66,6 +69,7 @@ ParsedWindowOptions ParseWindowOptions(const std::vector<std::string>& args) {
   line.Flag({"--version"}, o.version);
   line.Flag({"--fullscreen"}, o.fullscreen);
   line.Flag({"--stats"}, o.stats);
+  line.Flag({"--fixed-scale"}, o.fixedScale);
   bool noVsync = false, noSound = false;
   line.Flag({"--no-vsync"}, noVsync);
   line.Flag({"--no-sound"}, noSound);

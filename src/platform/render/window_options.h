@@ -22,6 +22,7 @@ struct WindowOptions {
   bool vsync = true;
   bool sound = true;
   std::optional<Quality> quality;  // none: chosen from the first seconds (pictures: high)
+  bool fixedScale = false;         // every frame at the quality's full size (high unless given)
   bool stats = false;              // print frame-time figures at exit
   bool help = false;
   bool version = false;

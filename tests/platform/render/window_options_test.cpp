@@ -46,6 +46,11 @@ TEST(WindowOptions, GoodCommandLinesAreReadAndPicturesGetTheirDefaults) {
   p = ParseWindowOptions({"--quality", "medium"});
   EXPECT_EQ(p.error, "");
   EXPECT_EQ(p.options.quality, Quality::Medium);
+  EXPECT_FALSE(p.options.fixedScale) << "the scale follows frame times unless asked";
+  p = ParseWindowOptions({"--quality", "low", "--fixed-scale"});
+  EXPECT_EQ(p.error, "");
+  EXPECT_EQ(p.options.quality, Quality::Low);
+  EXPECT_TRUE(p.options.fixedScale);
 
   // The same names as the headless runner's.
   p = ParseWindowOptions(
