@@ -379,8 +379,14 @@ void GlRenderer::ResizeShadows() {
 
 void GlRenderer::InitShadows() {
   glGenTextures(1, &shadowTexture_);
-  ResizeShadows();
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  // The smallest map, only for the check below: the first frame with a 3D picture sizes the map
+  // for its quality. A map of full size made here stays resident unused while a menu shows
+  // (4 MB at 1024 texels).
+  constexpr int kCheckTexels = 128;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kCheckTexels, kCheckTexels, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  shadowTextureSize_ = kCheckTexels;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
