@@ -99,10 +99,10 @@ double CpuMs() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void Report(const Launch& l, const std::vector<double>& frames, double cpuMs) {
+void Report(const char* what, const Launch& l, const std::vector<double>& frames, double cpuMs) {
   const sp::render::ResolutionScale& r = l.window->resolution();
-  std::printf("frames %zu median %.4f p99 %.4f cpu %.4f quality %s scale %.2f\n", frames.size(),
-              Quantile(frames, 0.5), Quantile(frames, 0.99),
+  std::printf("%s frames %zu median %.4f p99 %.4f cpu %.4f quality %s scale %.2f\n", what,
+              frames.size(), Quantile(frames, 0.5), Quantile(frames, 0.99),
               frames.empty() ? 0 : cpuMs / static_cast<double>(frames.size()),
               sp::render::QualityName(r.quality()), r.scale());
 }
@@ -118,10 +118,35 @@ int FirstFrameCase() {
   return 0;
 }
 
-// The course driven by the autopilot from the start to the end of its route; only the frames
-// while the car is on its way are timed.
+// What a player passes through before driving, drawn and timed as they see it: the splash with
+// its consent question (answered yes), the main menu under the daily rewards, the menu itself. The
+// window chooses its quality from these first seconds' 3D frames, as it does for a player, so the
+// figures of what follows are those of the quality a player gets; these frames are reported on a
+// line of their own.
+bool PlayerPath(Launch& l) {
+  sp::ScriptRunner runner(*l.host, std::cerr, false);
+  std::vector<double> frames;
+  const double cpu0 = CpuMs();
+  int number = 0;
+  for (const char* line : {"wait 2", "tap #Yes", "wait 2.5", "wait 3", "tap #DailyCloseWindow",
+                           "wait 1", "tap #TapToStart", "wait 2"}) {
+    runner.Execute(++number, line);
+    while (runner.Busy() && !runner.Stopped()) {
+      frames.push_back(Frame(l));
+      runner.FrameRan();
+    }
+  }
+  if (runner.Finish() != sp::RunStatus::Ok || l.host->engine().activeSceneIndex() != sp::kMenuScene)
+    return false;
+  Report("first-seconds", l, frames, CpuMs() - cpu0);
+  return true;
+}
+
+// The course driven by the autopilot from the start to the end of its route, reached from the
+// menu; only the frames while the car is on its way are timed.
 int DriveCase(int level) {
-  Launch l = Start(sp::kMenuScene);
+  Launch l = Start(0);
+  if (!PlayerPath(l)) return 2;
   sp::Engine& engine = l.host->engine();
   sp::ProgressStore(engine).WriteInt(sp::keys::kLevelNo, level);
   sp::ProgressStore(engine).WriteInt(sp::keys::kCarControls, 2);
@@ -135,37 +160,36 @@ int DriveCase(int level) {
     if (pilot == nullptr || pilot->finished()) break;
     frames.push_back(Frame(l));
   }
-  Report(l, frames, CpuMs() - cpu0);
+  Report("drive", l, frames, CpuMs() - cpu0);
   return 0;
 }
 
+// Ten seconds on the main menu once the player has reached it.
 int MenuCase() {
-  Launch l = Start(sp::kMenuScene);
-  sp::ScriptRunner runner(*l.host, std::cerr, false);
-  int number = 0;
-  for (const char* line :
-       {"wait 3", "tap #DailyCloseWindow", "wait 1", "tap #TapToStart", "wait 2"}) {
-    runner.Execute(++number, line);
-    while (runner.Busy() && !runner.Stopped()) runner.Step();
-  }
-  if (runner.Finish() != sp::RunStatus::Ok) return 2;
+  Launch l = Start(0);
+  if (!PlayerPath(l)) return 2;
   std::vector<double> frames;
   const double cpu0 = CpuMs();
   for (int i = 0; i < 600; ++i) frames.push_back(Frame(l));
-  Report(l, frames, CpuMs() - cpu0);
+  Report("menu", l, frames, CpuMs() - cpu0);
   return 0;
 }
 
 // ---- the parent: runs each case and judges the figures ----
 
-struct Result {
-  bool ok = false;
-  double firstLineMs = 0;  // from the spawn to the case's first line
+struct Figures {
   int frames = 0;
   double median = 0, p99 = 0;
   double cpu = 0;  // processor ms a frame, the rasteriser's threads included
   char quality[16] = "";
   double scale = 0;
+};
+
+struct Result {
+  bool ok = false;
+  double firstLineMs = 0;  // from the spawn to the case's first line
+  Figures timed;           // the frames the case is about
+  Figures firstSeconds;    // the way there: splash and menu
   double peakMb = 0;
 };
 
@@ -237,8 +261,11 @@ Result Run(const std::string& self, const std::string& which, bool fixed = false
   while (std::fgets(line, sizeof line, in) != nullptr) {
     if (first) r.firstLineMs = Ms(Clock::now() - t0);
     first = false;
-    std::sscanf(line, "frames %d median %lf p99 %lf cpu %lf quality %15s scale %lf", &r.frames,
-                &r.median, &r.p99, &r.cpu, r.quality, &r.scale);
+    char what[32] = "";
+    Figures f;
+    if (std::sscanf(line, "%31s frames %d median %lf p99 %lf cpu %lf quality %15s scale %lf", what,
+                    &f.frames, &f.median, &f.p99, &f.cpu, f.quality, &f.scale) == 7)
+      (std::string(what) == "first-seconds" ? r.firstSeconds : r.timed) = f;
   }
   std::fclose(in);
   int status = 0;
@@ -289,31 +316,43 @@ int main(int argc, char** argv) {
     if (i > 0) starts.push_back(r.firstLineMs);
   }
 
+  // The splash and the menu on the way to each case: where the quality is chosen.
+  auto printFirstSeconds = [](const std::string& what, const Figures& f) {
+    std::printf(
+        "window: %s, first seconds (splash and menu on the way), %d frames, median %.2f ms, p99 "
+        "%.2f ms, processor %.2f ms a frame, quality %s at scale %.2f\n",
+        what.c_str(), f.frames, f.median, f.p99, f.cpu, f.quality, f.scale);
+  };
   std::vector<double> playMedian, playP99;
   for (int level : {1, 18}) {
     Result r = Run(self, "drive-" + std::to_string(level));
-    allOk = allOk && r.ok && r.frames > 0;
+    allOk = allOk && r.ok && r.timed.frames > 0;
     peak = std::max(peak, r.peakMb);
+    printFirstSeconds("level " + std::to_string(level), r.firstSeconds);
     std::printf(
         "window: level %d, %d driving frames, median %.2f ms, p99 %.2f ms, processor %.2f ms a "
         "frame, quality %s at scale %.2f\n",
-        level, r.frames, r.median, r.p99, r.cpu, r.quality, r.scale);
-    playMedian.push_back(r.median);
-    playP99.push_back(r.p99);
+        level, r.timed.frames, r.timed.median, r.timed.p99, r.timed.cpu, r.timed.quality,
+        r.timed.scale);
+    playMedian.push_back(r.timed.median);
+    playP99.push_back(r.timed.p99);
     // The same drive with every frame at full quality: the drawing's own cost, comparable
     // between runs whatever quality the load made the window choose above.
     Result f = Run(self, "drive-" + std::to_string(level), true);
-    allOk = allOk && f.ok && f.frames > 0;
+    allOk = allOk && f.ok && f.timed.frames > 0;
     std::printf(
         "window: level %d at high quality, median %.2f ms, p99 %.2f ms, processor %.2f ms "
         "a frame\n",
-        level, f.median, f.p99, f.cpu);
+        level, f.timed.median, f.timed.p99, f.timed.cpu);
   }
   Result menu = Run(self, "menu");
   allOk = allOk && menu.ok;
   peak = std::max(peak, menu.peakMb);
-  std::printf("window: menu, median %.2f ms, p99 %.2f ms, processor %.2f ms a frame\n", menu.median,
-              menu.p99, menu.cpu);
+  printFirstSeconds("menu", menu.firstSeconds);
+  std::printf(
+      "window: menu, median %.2f ms, p99 %.2f ms, processor %.2f ms a frame, quality %s at "
+      "scale %.2f\n",
+      menu.timed.median, menu.timed.p99, menu.timed.cpu, menu.timed.quality, menu.timed.scale);
   const auto ticksAfter = CoreTicks();
   const long long span = ticksAfter.second - ticksBefore.second;
   // The wall clock figures are only as good as the quiet of the cores they ran on: say how busy
@@ -333,7 +372,8 @@ int main(int argc, char** argv) {
   PrintGoal("window-play-frame-median", worstMedian, "ms", 36.9, "11 ms",
             allOk && worstMedian <= 11);
   PrintGoal("window-play-frame-p99", worstP99, "ms", 58.9, "16.7 ms", allOk && worstP99 <= 16.7);
-  PrintGoal("window-menu-frame-median", menu.median, "ms", 42.5, "8 ms", allOk && menu.median <= 8);
+  PrintGoal("window-menu-frame-median", menu.timed.median, "ms", 42.5, "8 ms",
+            allOk && menu.timed.median <= 8);
   const double start = Quantile(starts, 0.5);
   PrintGoal("window-first-frame", start, "ms", 661, "200 ms", allOk && start <= 200);
   PrintGoal("window-peak-memory", peak, "MB", 125.3, "120 MB", allOk && peak <= 120);
