@@ -132,13 +132,14 @@ int main() {
     const char* name;
     double seconds;
   } runs[] = {{"asked-30s-run", 30}, {"asked-60s-run", 60}, {"asked-120s-run", 120}};
-  // A jump back from a checkpoint plays at most the steps between two of them: about 4 ms of
-  // work with them 600 steps apart and 8 ms at 1204 steps on ten minutes. The goals are within
-  // twice that, so a slower jump shows; the 100 ms a player would notice is far above both.
+  // A jump back from a checkpoint plays at most the steps between two of them: about 6 ms of
+  // work with them 600 steps apart and 9 ms at 1204 steps on ten minutes, on a machine busy with
+  // other work (4 and 8 ms on a quiet one). The goals are within twice that, so a slower jump
+  // shows; the 100 ms a player would notice is far above both.
   for (const auto& [runName, seconds] : runs) {
     const sp::Replay run = RunOf(seconds, quick);
     if (run.inputs.empty()) return 1;
-    Jumps(runName, run, catalogue, 10);
+    Jumps(runName, run, catalogue, 12);
   }
   // Ten minutes of a car standing at the start: the checkpoints are farther apart.
   sp::Replay still = quick;
