@@ -51,7 +51,7 @@ else
   # same cores, the native window benchmark's fixed drive of level 1 and then the page's. One
   # round's ratio flips with the load; the goal is the median of the page's rounds against the
   # median of the native build's.
-  rounds="${STUNTPARK_WEB_BENCH_ROUNDS:-3}"
+  rounds="${STUNTPARK_WEB_BENCH_ROUNDS:-5}"
   medians=()
   if command -v xvfb-run >/dev/null && [ -x build/default/window_bench ]; then
     for r in $(seq "$rounds"); do

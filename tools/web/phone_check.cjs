@@ -196,9 +196,11 @@ const kPause = {
   // The check draws with the browser's own software rasteriser, the same on every machine. The
   // benchmark draws with the system's (the one the native window benchmark draws with), so the
   // two builds' frames differ by what the browser build costs and not by the rasteriser; and it
-  // times the work of a frame, not the display's pace: frames come as soon as the last is done.
-  // (Lifting the frame rate limit as well makes the browser's compositor run without pause, a
-  // tenth of the two cores taken from the page's frames.)
+  // times the work of a frame rather than the display's pace, with one exception: the browser
+  // still asks for frames at most 60 times a second, so no frame counts as quicker than 16.7 ms.
+  // (Lifting that limit too makes its compositor run without pause, a tenth of the two cores
+  // taken from the page's frames; running the game's loop outside the browser's frames makes
+  // most of them draw nothing, as the game does not draw a picture that has not changed.)
   const args = bench ?
       [
         '--no-sandbox', '--use-gl=angle', '--use-angle=gl-egl', '--ignore-gpu-blocklist',
@@ -732,6 +734,8 @@ function report(frames, downloads) {
   };
   const ms = v => v.toFixed(2);
   const median = q(frames.between, 0.5);
+  // The browser's frames come at most 60 times a second (see the browser's flags above).
+  const held = median < 1000 / 60 + 0.5 ? ', held to the browser\'s 60 frames a second' : '';
   console.log(`browser: drawn by ${frames.renderer}`);
   // What the page drew into: the canvas against its size on the page, and what the WebGL context
   // was made with (the browser blends an alpha canvas, resolves an antialiased one, and copies one
@@ -757,7 +761,7 @@ function report(frames, downloads) {
   console.log(`browser: first frame ${ms(frames.first)} ms after navigation`);
   console.log(
       `browser: level 1, ${frames.between.length} driving frames, median ${ms(median)} ms, ` +
-      `p99 ${ms(q(frames.between, 0.99))} ms apart; the game's work ${
+      `p99 ${ms(q(frames.between, 0.99))} ms apart${held}; the game's work ${
           ms(q(frames.work, 0.5))} ms, ` +
       `p99 ${ms(q(frames.work, 0.99))} ms a frame`);
   // What a server that compresses its answers (as every host does) sends: each file gzipped.
