@@ -60,7 +60,7 @@ else
         build/default/window_bench drive-1 fixed 2>/dev/null || true)
       page=$(taskset -c "$cores" env LP_NUM_THREADS=2 GALLIUM_DRIVER=llvmpipe \
         bash tools/web/phone_check.sh --bench --fixed 2>&1 || true)
-      n=$(sed -n 's/^frames \([0-9]*\) median \([0-9.]*\) .* quality \([a-z]*\) scale \([0-9.]*\)$/\2 \1 \3 \4/p' <<<"$drive")
+      n=$(sed -n 's/^drive frames \([0-9]*\) median \([0-9.]*\) .* quality \([a-z]*\) scale \([0-9.]*\)$/\2 \1 \3 \4/p' <<<"$drive")
       b=$(sed -n 's/^browser: level 1, \([0-9]*\) driving frames, median \([0-9.]*\) ms.*/\2 \1/p' <<<"$page")
       drawn=$(sed -n 's/^browser: driving frames by quality and scale: //p' <<<"$page")
       read -r nm nf nq ns <<<"${n:-? 0 ? ?}"
