@@ -164,8 +164,14 @@ bool GlRenderer::BindSceneTarget(int width, int height) {
   const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * sceneScale_)));
   const int h =
       std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * sceneScale_)));
-  // The 3D picture is always drawn offscreen, even at full size: the window then has no depth
-  // buffer, and a software rasteriser puts a picture on a window without one on its fastest path.
+  // Only depth is cleared: the sky covers every pixel no shape does.
+  auto onWindow = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    return false;
+  };
+  if (w >= width && h >= height) return onWindow();
   if (sceneFbo_ == 0) {
     glGenFramebuffers(1, &sceneFbo_);
     glGenTextures(1, &sceneColour_);
@@ -174,8 +180,8 @@ bool GlRenderer::BindSceneTarget(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
   if (w != sceneWidth_ || h != sceneHeight_) {
     // A texture, stretched over the window as one textured quad: a software rasteriser draws
-    // that quicker than a scaling blit between framebuffers. At full size each texel is a pixel.
-    AllocatePicture(sceneColour_, w, h, w >= width && h >= height ? GL_NEAREST : GL_LINEAR);
+    // that quicker than a scaling blit between framebuffers.
+    AllocatePicture(sceneColour_, w, h, GL_LINEAR);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -185,16 +191,9 @@ bool GlRenderer::BindSceneTarget(int width, int height) {
     sceneHeight_ = h;
     sceneComplete_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
-  if (!sceneComplete_) {
-    // A driver without offscreen pictures (OpenGL 3.3 and ES 3.0 all have them) draws into the
-    // window, with none of the depth the window does not have.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    return false;
-  }
+  // No offscreen picture here: draw at full size.
+  if (!sceneComplete_) return onWindow();
   glViewport(0, 0, w, h);
-  // Only depth is cleared: the sky covers every pixel no shape does.
   glClear(GL_DEPTH_BUFFER_BIT);
   return true;
 }
