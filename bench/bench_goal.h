@@ -59,3 +59,24 @@ std::pair<double, double> MedianCpuNanosInTurn(int repeats, F&& ours, G&& plain)
   std::sort(b.begin(), b.end());
   return {a[a.size() / 2], b[b.size() / 2]};
 }
+
+// Busy and total clock ticks of each processor so far, by processor number, from /proc/stat.
+inline std::vector<std::pair<long long, long long>> TicksByCore() {
+  std::vector<std::pair<long long, long long>> ticks;
+  if (FILE* f = std::fopen("/proc/stat", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      int cpu = -1;
+      long long v[8] = {};
+      if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1],
+                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 ||
+          cpu < 0)
+        continue;
+      if (static_cast<std::size_t>(cpu) >= ticks.size()) ticks.resize(cpu + 1);
+      for (long long t : v) ticks[cpu].second += t;
+      ticks[cpu].first = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
+    }
+    std::fclose(f);
+  }
+  return ticks;
+}

@@ -94,27 +94,6 @@ double MedianFrameNanos(const std::string& dir, int level, int ghostSwitch) {
   return frames.empty() ? 0 : frames[frames.size() / 2];
 }
 
-// Busy and total clock ticks of each processor so far, by processor number, from /proc/stat.
-std::vector<std::pair<long long, long long>> TicksByCore() {
-  std::vector<std::pair<long long, long long>> ticks;
-  if (FILE* f = std::fopen("/proc/stat", "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-      int cpu = -1;
-      long long v[8] = {};
-      if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1],
-                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 ||
-          cpu < 0)
-        continue;
-      if (static_cast<std::size_t>(cpu) >= ticks.size()) ticks.resize(cpu + 1);
-      for (long long t : v) ticks[cpu].second += t;
-      ticks[cpu].first = v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
-    }
-    std::fclose(f);
-  }
-  return ticks;
-}
-
 struct Core {
   int number = -1;
   int allowed = 0;        // processors the process was given

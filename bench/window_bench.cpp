@@ -210,19 +210,11 @@ std::pair<long long, long long> CoreTicks() {
   CPU_ZERO(&set);
   sched_getaffinity(0, sizeof set, &set);
   long long busy = 0, total = 0;
-  if (FILE* f = std::fopen("/proc/stat", "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-      int cpu = -1;
-      long long v[8] = {};
-      if (std::sscanf(line, "cpu%d %lld %lld %lld %lld %lld %lld %lld %lld", &cpu, &v[0], &v[1],
-                      &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 ||
-          cpu < 0 || !CPU_ISSET(cpu, &set))
-        continue;
-      for (long long t : v) total += t;
-      busy += v[0] + v[1] + v[2] + v[5] + v[6] + v[7];
-    }
-    std::fclose(f);
+  const auto ticks = TicksByCore();
+  for (std::size_t cpu = 0; cpu < ticks.size(); ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    busy += ticks[cpu].first;
+    total += ticks[cpu].second;
   }
   return {busy, total};
 }
