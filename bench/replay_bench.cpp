@@ -155,6 +155,11 @@ void GhostCost(int level) {
 
 int main() {
   sp::Log::SetEcho(false);
+  // The runs drive the shipped courses: without them there is nothing to time.
+  if (const std::string missing = sp::MissingDataError(); !missing.empty()) {
+    std::fprintf(stderr, "replay_bench: %s\n", missing.c_str());
+    return 2;
+  }
   const Core core = PinToQuietestCore();
   if (core.number < 0) {
     std::printf("replay: could not keep to one core; the figures below are the scheduler's\n");

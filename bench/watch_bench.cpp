@@ -125,6 +125,11 @@ void Jumps(const char* name, const sp::Replay& run,
 
 int main() {
   sp::Log::SetEcho(false);
+  // The runs drive the shipped courses: without them there is nothing to time.
+  if (const std::string missing = sp::MissingDataError(); !missing.empty()) {
+    std::fprintf(stderr, "watch_bench: %s\n", missing.c_str());
+    return 2;
+  }
   const auto catalogue = sp::ShippedCataloguePtr();
   const sp::Replay quick = Drive(1);
   if (quick.inputs.empty()) return 1;
